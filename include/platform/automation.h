@@ -1,0 +1,237 @@
+// Automation objects: the error-support answer for the primary interface, IDispatch driven by a
+// per-class member table, and the optional aggregated free-threaded marshaler.
+#pragma once
+
+#include <platform/errorinfo.h>
+#include <platform/object.h>
+#include <platform/variant.h>
+
+#include <span>
+#include <tuple>
+#include <utility>
+
+namespace cvplat {
+
+// One dispatch entry: the automation name, its DISPID, the access kind and a typed thunk.
+struct DispMember {
+  using Thunk = HRESULT (*)(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr);
+  const char* name;
+  DISPID id;
+  WORD kind;
+  Thunk thunk;
+};
+
+HRESULT DispatchGetIDsOfNames(std::span<const DispMember> table, LPOLESTR* names, UINT count,
+                              DISPID* ids);
+HRESULT DispatchInvoke(std::span<const DispMember> table, void* primary, DISPID id, WORD flags,
+                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+
+namespace dispatch {
+
+template <class T>
+constexpr bool kIsInterfacePointer =
+    std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>> &&
+    std::is_base_of_v<IUnknown, std::remove_pointer_t<T>>;
+
+template <class T>
+constexpr bool kIsOut = std::is_pointer_v<T> && !kIsInterfacePointer<T>;
+
+// An in-argument converted from a variant; owns whatever the conversion produced.
+template <class T>
+struct InArg;
+
+HRESULT ToVariantOfType(const VARIANT& from, VARTYPE vt, VARIANT* to);
+const VARIANT& Deref(const VARIANT& v);
+
+template <VARTYPE Vt, class T, T VARIANT::*Member>
+struct ScalarArg {
+  VARIANT held{};
+  ~ScalarArg() { VariantClear(&held); }
+  HRESULT Load(const VARIANT& v) { return ToVariantOfType(v, Vt, &held); }
+  T Get() const { return held.*Member; }
+};
+template <>
+struct InArg<BSTR> : ScalarArg<VT_BSTR, BSTR, &VARIANT::bstrVal> {};
+template <>
+struct InArg<LONG> : ScalarArg<VT_I4, LONG, &VARIANT::lVal> {};
+template <>
+struct InArg<VARIANT_BOOL> : ScalarArg<VT_BOOL, VARIANT_BOOL, &VARIANT::boolVal> {};
+template <>
+struct InArg<DOUBLE> : ScalarArg<VT_R8, DOUBLE, &VARIANT::dblVal> {};
+template <>
+struct InArg<VARIANT> {
+  VARIANT held{};
+  HRESULT Load(const VARIANT& v) {
+    held = Deref(v);  // borrowed: the caller keeps ownership during the call
+    return S_OK;
+  }
+  VARIANT Get() const { return held; }
+};
+template <class I>
+  requires kIsInterfacePointer<I>
+struct InArg<I> {
+  ComPtr<std::remove_pointer_t<I>> held;
+  HRESULT Load(const VARIANT& raw) {
+    const VARIANT& v = Deref(raw);
+    if (v.vt == VT_EMPTY || v.vt == VT_NULL) return S_OK;
+    if (v.vt != VT_UNKNOWN && v.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+    if (!v.punkVal) return S_OK;
+    return SUCCEEDED(v.punkVal->QueryInterface(
+               InterfaceTraits<std::remove_pointer_t<I>>::iid(), held.put_void()))
+               ? S_OK
+               : DISP_E_TYPEMISMATCH;
+  }
+  I Get() const { return held.get(); }
+};
+
+// The out-parameter slot and how its value becomes the call's result.
+template <class T>
+struct OutArg;
+template <>
+struct OutArg<BSTR> {
+  BSTR value = nullptr;
+  void Store(VARIANT* r) {
+    r->vt = VT_BSTR;
+    r->bstrVal = value;
+  }
+  ~OutArg() = default;
+};
+template <>
+struct OutArg<LONG> {
+  LONG value = 0;
+  void Store(VARIANT* r) {
+    r->vt = VT_I4;
+    r->lVal = value;
+  }
+};
+template <>
+struct OutArg<VARIANT_BOOL> {
+  VARIANT_BOOL value = 0;
+  void Store(VARIANT* r) {
+    r->vt = VT_BOOL;
+    r->boolVal = value;
+  }
+};
+template <>
+struct OutArg<DOUBLE> {
+  DOUBLE value = 0;
+  void Store(VARIANT* r) {
+    r->vt = VT_R8;
+    r->dblVal = value;
+  }
+};
+template <class I>
+  requires kIsInterfacePointer<I>
+struct OutArg<I> {
+  I value = nullptr;
+  void Store(VARIANT* r) {
+    if constexpr (std::is_base_of_v<IDispatch, std::remove_pointer_t<I>>) {
+      r->vt = VT_DISPATCH;
+      r->pdispVal = value;
+    } else {
+      r->vt = VT_UNKNOWN;
+      r->punkVal = value;
+    }
+  }
+};
+
+template <class T>
+void Discard(OutArg<T>& out) {
+  if constexpr (std::is_same_v<T, BSTR>) {
+    SysFreeString(out.value);
+  } else if constexpr (kIsInterfacePointer<T>) {
+    if (out.value) out.value->Release();
+  }
+}
+
+template <class Primary, auto Method, class Class, class... Params>
+HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
+             HRESULT (Class::*)(Params...)) {
+  using Last = std::tuple_element_t<(sizeof...(Params) == 0 ? 0 : sizeof...(Params) - 1),
+                                    std::tuple<Params..., void>>;
+  constexpr bool hasOut = sizeof...(Params) > 0 && kIsOut<Last>;
+  constexpr UINT inCount = sizeof...(Params) - (hasOut ? 1 : 0);
+  if (params->cArgs != inCount) return DISP_E_BADPARAMCOUNT;
+  Primary* self = static_cast<Primary*>(primary);
+  return [&]<std::size_t... K>(std::index_sequence<K...>) -> HRESULT {
+    std::tuple<InArg<std::tuple_element_t<K, std::tuple<Params...>>>...> in;
+    HRESULT loaded = S_OK;
+    (void)((SUCCEEDED(loaded = std::get<K>(in).Load(params->rgvarg[inCount - 1 - K])) ||
+            ((argErr ? *argErr = static_cast<UINT>(inCount - 1 - K) : 0), false)) &&
+           ...);
+    if (FAILED(loaded)) return loaded;
+    if constexpr (hasOut) {
+      OutArg<std::remove_pointer_t<Last>> out;
+      HRESULT hr = (self->*Method)(std::get<K>(in).Get()..., &out.value);
+      if (SUCCEEDED(hr) && result) {
+        out.Store(result);
+      } else {
+        Discard(out);
+      }
+      return hr;
+    } else {
+      return (self->*Method)(std::get<K>(in).Get()...);
+    }
+  }(std::make_index_sequence<inCount>());
+}
+
+template <class Primary, auto Method>
+HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+  return Guarded([&] { return Call<Primary, Method>(primary, params, result, argErr, Method); });
+}
+
+}  // namespace dispatch
+
+// Table entry helpers: CVPLAT_DISP_GET(IZelFoo, "Name", 0, get_Name) and so on.
+#define CVPLAT_DISP(Primary, Name, Id, Kind, Method) \
+  ::cvplat::DispMember { Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method> }
+#define CVPLAT_DISP_GET(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYGET, M)
+#define CVPLAT_DISP_PUT(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUT, M)
+#define CVPLAT_DISP_PUTREF(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUTREF, M)
+#define CVPLAT_DISP_METHOD(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_METHOD, M)
+
+// An automation class: Primary is its primary (dual) interface, answered yes by
+// ISupportErrorInfo; Derived supplies `static std::span<const DispMember> DispatchTable()`.
+template <class Derived, class Primary, class... Extra>
+class AutomationObject : public ComObject<Derived, Primary, Extra..., ISupportErrorInfo> {
+ public:
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return IsEqualIID(riid, InterfaceTraits<Primary>::iid()) ? S_OK : S_FALSE;
+  }
+
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    return DispatchGetIDsOfNames(Derived::DispatchTable(), names, count, ids);
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override {
+    return DispatchInvoke(Derived::DispatchTable(), static_cast<Primary*>(this), id, flags, params,
+                          result, excepInfo, argErr);
+  }
+
+  static std::span<const DispMember> DispatchTable() { return {}; }
+
+ protected:
+  // Aggregates the free-threaded marshaler so that IMarshal is answered by it; called as the last
+  // step of construction by the classes that are handed between threads.
+  HRESULT AggregateFreeThreadedMarshaler() {
+    return CoCreateFreeThreadedMarshaler(this->ControllingUnknown(), marshaler_.put());
+  }
+  HRESULT QueryAggregated(REFIID riid, void** ppv) override {
+    if (marshaler_ && IsEqualIID(riid, IID_IMarshal)) return marshaler_->QueryInterface(riid, ppv);
+    return E_NOINTERFACE;
+  }
+
+ private:
+  ComPtr<IUnknown> marshaler_;
+};
+
+}  // namespace cvplat

@@ -1,0 +1,43 @@
+// 128-bit identifiers (GUID/IID/CLSID) and their text form.
+#pragma once
+
+#include <platform/types.h>
+
+#include <cstring>
+#include <string>
+
+struct GUID {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFGUID = const GUID&;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+
+constexpr bool IsEqualGUID(REFGUID a, REFGUID b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}
+constexpr bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
+constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
+constexpr bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+
+inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+namespace cvplat {
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case.
+std::string GuidToString(REFGUID guid);
+// Accepts the braced or unbraced form, any letter case. False when the text is not a GUID.
+bool GuidFromString(const std::string& text, GUID* out);
+
+struct GuidLess {
+  bool operator()(REFGUID a, REFGUID b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+}  // namespace cvplat

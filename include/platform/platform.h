@@ -1,0 +1,11 @@
+// Everything of the platform stand-in a client needs.
+#pragma once
+
+#include <platform/bstr.h>
+#include <platform/errorinfo.h>
+#include <platform/guid.h>
+#include <platform/interfaces.h>
+#include <platform/registry.h>
+#include <platform/runtime.h>
+#include <platform/types.h>
+#include <platform/variant.h>

@@ -1,0 +1,56 @@
+// A file-backed registry. The file named by CORVANE_REGISTRY holds every key and value; it is
+// re-read whenever a key is opened and written by atomic rename under a lock file, so several
+// processes can share it. Keys and value names compare without regard to letter case.
+#pragma once
+
+#include <platform/types.h>
+
+struct RegistryKeyHandle;
+using HKEY = RegistryKeyHandle*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+
+HKEY RegistryPredefinedKey(std::uintptr_t which);
+#define HKEY_CLASSES_ROOT (::RegistryPredefinedKey(0x80000000u))
+#define HKEY_CURRENT_USER (::RegistryPredefinedKey(0x80000001u))
+#define HKEY_LOCAL_MACHINE (::RegistryPredefinedKey(0x80000002u))
+
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr REGSAM KEY_NOTIFY = 0x0010;
+inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Returned for a handle whose key was deleted after it was opened.
+inline constexpr LONG ERROR_KEY_DELETED = 1018;
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
+                     REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult,
+                     DWORD* lpdwDisposition);
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType,
+                      BYTE* lpData, DWORD* lpcbData);
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
+                    const BYTE* lpData, DWORD cbData);
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
+LONG RegCloseKey(HKEY hKey);
+
+namespace cvplat {
+// The machine-wide file used when CORVANE_REGISTRY is not set.
+inline constexpr const char* kDefaultRegistryFile = "/var/lib/corvane/registry.txt";
+}  // namespace cvplat

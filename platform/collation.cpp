@@ -1,0 +1,178 @@
+// Linguistic string order (VarBstrCmp, CollateCompare, CollationSortKey) on ICU.
+//
+// The order is the user's collation at tertiary strength with lower case first (a < A < b), and
+// strings the collator finds equal are ordered by their UTF-16 code units, so only identical
+// strings compare equal. The locale comes from LC_ALL, LC_COLLATE or LANG (first one set);
+// "C", "POSIX" or nothing means ICU's root order.
+//
+// ICU collators may not be used by several threads at once, so each thread opens its own on first
+// use. The environment is read on every call so that a changed locale takes effect; the collator is
+// reopened only when the derived locale name differs.
+#include <platform/variant.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kLocaleCapacity = 64;
+
+bool IsLocaleNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// The ICU locale id for collation; empty for the root locale. The POSIX form "ll_CC.charset@mod"
+// is cut to "ll_CC"; anything that does not look like a locale name falls back to root.
+void CollationLocaleName(char (&name)[kLocaleCapacity]) {
+  name[0] = '\0';
+  const char* value = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* candidate = std::getenv(variable);
+    if (candidate != nullptr && *candidate != '\0') {
+      value = candidate;
+      break;
+    }
+  }
+  if (value == nullptr) return;
+  const std::size_t length = std::strcspn(value, ".@");
+  if (length >= kLocaleCapacity) return;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsLocaleNameChar(value[i])) return;
+  }
+  std::memcpy(name, value, length);
+  name[length] = '\0';
+  if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) name[0] = '\0';
+}
+
+UCollator* OpenCollator(const char* locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open(locale, &status);
+  if (U_FAILURE(status) || collator == nullptr) {
+    if (collator != nullptr) ucol_close(collator);
+    status = U_ZERO_ERROR;
+    collator = ucol_open("", &status);
+    if (U_FAILURE(status) || collator == nullptr) {
+      if (collator != nullptr) ucol_close(collator);
+      return nullptr;
+    }
+  }
+  ucol_setStrength(collator, UCOL_TERTIARY);
+  ucol_setAttribute(collator, UCOL_CASE_FIRST, UCOL_LOWER_FIRST, &status);
+  return collator;
+}
+
+class ThreadCollator {
+ public:
+  ThreadCollator() = default;
+  ThreadCollator(const ThreadCollator&) = delete;
+  ThreadCollator& operator=(const ThreadCollator&) = delete;
+  ~ThreadCollator() {
+    if (collator_ != nullptr) ucol_close(collator_);
+  }
+
+  // Null only when ICU cannot open even the root collator; callers then order by code units.
+  UCollator* Get() {
+    char name[kLocaleCapacity];
+    CollationLocaleName(name);
+    if (opened_ && std::strcmp(name, locale_) == 0) return collator_;
+    if (collator_ != nullptr) ucol_close(collator_);
+    collator_ = OpenCollator(name);
+    std::memcpy(locale_, name, sizeof name);
+    opened_ = true;
+    return collator_;
+  }
+
+ private:
+  UCollator* collator_ = nullptr;
+  char locale_[kLocaleCapacity] = {};
+  bool opened_ = false;
+};
+
+thread_local ThreadCollator t_collator;
+
+bool FitsIcuLength(std::u16string_view text) {
+  return text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+}
+
+// ICU rejects a null pointer only with a non-zero length, but an empty view may carry one.
+const UChar* IcuData(std::u16string_view text) {
+  return text.empty() ? u"" : text.data();
+}
+
+int CompareCodeUnits(std::u16string_view left, std::u16string_view right) {
+  const int order = left.compare(right);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::u16string_view View(BSTR text) {
+  return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
+}
+
+}  // namespace
+
+namespace cvplat {
+
+int CollateCompare(std::u16string_view left, std::u16string_view right) {
+  UCollator* collator = t_collator.Get();
+  if (collator != nullptr && FitsIcuLength(left) && FitsIcuLength(right)) {
+    const UCollationResult order =
+        ucol_strcoll(collator, IcuData(left), static_cast<std::int32_t>(left.size()),
+                     IcuData(right), static_cast<std::int32_t>(right.size()));
+    if (order == UCOL_LESS) return -1;
+    if (order == UCOL_GREATER) return 1;
+  }
+  return CompareCodeUnits(left, right);
+}
+
+// The key is ICU's sort key followed by the code units as big-endian byte pairs.
+//
+// Why plain byte comparison of two keys gives CollateCompare's order: ICU's sort key ends in a 0
+// byte and contains no other 0 byte. So when two ICU keys differ, the first difference lies
+// within both of them (a shorter key cannot be a prefix of a longer one: its final 0 meets a
+// non-zero byte there), and the comparison is ICU's, which equals ucol_strcoll. When the ICU keys
+// are equal the strings are collation-equal, and the comparison continues into the code units;
+// big-endian pairs compare byte-wise exactly as the 16-bit units do. std::string compares bytes
+// as unsigned char, which is the order ICU keys are made for.
+std::string CollationSortKey(std::u16string_view text) {
+  std::string key;
+  UCollator* collator = t_collator.Get();
+  if (collator != nullptr && FitsIcuLength(text)) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    key.resize(text.size() * 4 + 16);
+    auto fill = [&] {
+      const std::int32_t capacity =
+          static_cast<std::int32_t>(std::min<std::size_t>(key.size(), INT32_MAX));
+      return ucol_getSortKey(collator, IcuData(text), length,
+                             reinterpret_cast<std::uint8_t*>(key.data()), capacity);
+    };
+    std::int32_t needed = fill();
+    if (needed > static_cast<std::int32_t>(key.size())) {
+      key.resize(static_cast<std::size_t>(needed));
+      needed = fill();
+    }
+    if (needed <= 0) throw std::bad_alloc();  // ICU fails here only when it runs out of memory
+    key.resize(static_cast<std::size_t>(needed));
+  }
+  key.reserve(key.size() + text.size() * 2);
+  for (const char16_t unit : text) {
+    key.push_back(static_cast<char>(unit >> 8));
+    key.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return key;
+}
+
+}  // namespace cvplat
+
+HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags) {
+  // The order is always the user's collation; callers pass LOCALE_USER_DEFAULT or 0 and no flags.
+  static_cast<void>(lcid);
+  static_cast<void>(flags);
+  const int order = cvplat::CollateCompare(View(left), View(right));
+  return order < 0 ? VARCMP_LT : (order > 0 ? VARCMP_GT : VARCMP_EQ);
+}

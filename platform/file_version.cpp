@@ -1,0 +1,307 @@
+// Reads the version note that CVPLAT_FILE_VERSION places into a library, and finds the file a
+// loaded address belongs to.
+//
+// The files read here are untrusted: every offset, size and count taken from them is checked
+// against the file size before use, with arithmetic that cannot wrap, and only exact-size reads
+// through pread() touch the file, so a corrupt or truncated file yields "no version", never a
+// read outside the file.
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <platform/version.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace cvplat {
+namespace {
+
+constexpr char kVersionNoteOwner[8] = "Corvane";  // with its terminator, as stored
+constexpr std::uint32_t kVersionDescSize = 8;
+constexpr std::uint64_t kNoteHeaderSize = 12;  // namesz, descsz, type
+
+// Fields are decoded byte by byte so the result does not depend on host byte order or alignment.
+std::uint16_t Load16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Load32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t Load64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(Load32(p)) | (static_cast<std::uint64_t>(Load32(p + 4)) << 32);
+}
+
+// Callers keep values below 2^34, so rounding up cannot wrap.
+std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    // Only regular files: a FIFO or device would block or never end.
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+      size_ = static_cast<std::uint64_t>(info.st_size);
+      usable_ = true;
+    }
+  }
+  ~ElfFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+
+  bool usable() const { return usable_; }
+
+  bool Contains(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= size_ && length <= size_ - offset;
+  }
+
+  // Reads exactly `length` bytes at `offset`; false when any of them lies outside the file.
+  bool Read(std::uint64_t offset, void* buffer, std::size_t length) const {
+    if (!Contains(offset, length)) return false;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (length > 0) {
+      const ssize_t got = ::pread(fd_, bytes, length, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;  // shrunk underneath us, or an I/O error
+      bytes += got;
+      offset += static_cast<std::uint64_t>(got);
+      length -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  // True when `count` entries of `entrySize` bytes starting at `offset` all lie in the file.
+  bool TableFits(std::uint64_t offset, std::uint64_t count, std::uint64_t entrySize) const {
+    return entrySize > 0 && offset <= size_ && count <= (size_ - offset) / entrySize;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  bool usable_ = false;
+};
+
+struct ElfLayout {
+  bool is64 = false;
+  std::uint64_t sectionTable = 0;
+  std::uint64_t sectionEntrySize = 0;
+  std::uint64_t sectionCount = 0;
+  std::uint64_t segmentTable = 0;
+  std::uint64_t segmentEntrySize = 0;
+  std::uint64_t segmentCount = 0;
+};
+
+// Reads the ELF header. Only little-endian ELF32 and ELF64 files are accepted.
+bool ReadLayout(const ElfFile& file, ElfLayout* layout) {
+  unsigned char header[sizeof(Elf64_Ehdr)] = {};
+  if (!file.Read(0, header, EI_NIDENT)) return false;
+  if (std::memcmp(header, ELFMAG, SELFMAG) != 0) return false;
+  if (header[EI_DATA] != ELFDATA2LSB || header[EI_VERSION] != EV_CURRENT) return false;
+  if (header[EI_CLASS] == ELFCLASS64) {
+    if (!file.Read(0, header, sizeof(Elf64_Ehdr))) return false;
+    layout->is64 = true;
+    layout->segmentTable = Load64(header + offsetof(Elf64_Ehdr, e_phoff));
+    layout->sectionTable = Load64(header + offsetof(Elf64_Ehdr, e_shoff));
+    layout->segmentEntrySize = Load16(header + offsetof(Elf64_Ehdr, e_phentsize));
+    layout->segmentCount = Load16(header + offsetof(Elf64_Ehdr, e_phnum));
+    layout->sectionEntrySize = Load16(header + offsetof(Elf64_Ehdr, e_shentsize));
+    layout->sectionCount = Load16(header + offsetof(Elf64_Ehdr, e_shnum));
+    return true;
+  }
+  if (header[EI_CLASS] == ELFCLASS32) {
+    if (!file.Read(0, header, sizeof(Elf32_Ehdr))) return false;
+    layout->is64 = false;
+    layout->segmentTable = Load32(header + offsetof(Elf32_Ehdr, e_phoff));
+    layout->sectionTable = Load32(header + offsetof(Elf32_Ehdr, e_shoff));
+    layout->segmentEntrySize = Load16(header + offsetof(Elf32_Ehdr, e_phentsize));
+    layout->segmentCount = Load16(header + offsetof(Elf32_Ehdr, e_phnum));
+    layout->sectionEntrySize = Load16(header + offsetof(Elf32_Ehdr, e_shentsize));
+    layout->sectionCount = Load16(header + offsetof(Elf32_Ehdr, e_shnum));
+    return true;
+  }
+  return false;
+}
+
+// The fields of a section header this reader needs, whatever the class.
+struct SectionInfo {
+  std::uint32_t type = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t alignment = 0;
+  std::uint32_t info = 0;
+};
+
+bool ReadSection(const ElfFile& file, const ElfLayout& layout, std::uint64_t index,
+                 SectionInfo* section) {
+  const std::size_t entrySize = layout.is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
+  if (layout.sectionEntrySize < entrySize) return false;
+  unsigned char raw[sizeof(Elf64_Shdr)];
+  // The caller checked the whole table fits, so this offset cannot wrap.
+  if (!file.Read(layout.sectionTable + index * layout.sectionEntrySize, raw, entrySize)) {
+    return false;
+  }
+  if (layout.is64) {
+    section->type = Load32(raw + offsetof(Elf64_Shdr, sh_type));
+    section->offset = Load64(raw + offsetof(Elf64_Shdr, sh_offset));
+    section->size = Load64(raw + offsetof(Elf64_Shdr, sh_size));
+    section->alignment = Load64(raw + offsetof(Elf64_Shdr, sh_addralign));
+    section->info = Load32(raw + offsetof(Elf64_Shdr, sh_info));
+  } else {
+    section->type = Load32(raw + offsetof(Elf32_Shdr, sh_type));
+    section->offset = Load32(raw + offsetof(Elf32_Shdr, sh_offset));
+    section->size = Load32(raw + offsetof(Elf32_Shdr, sh_size));
+    section->alignment = Load32(raw + offsetof(Elf32_Shdr, sh_addralign));
+    section->info = Load32(raw + offsetof(Elf32_Shdr, sh_info));
+  }
+  return true;
+}
+
+// Files with more sections or segments than the 16-bit header fields hold keep the real counts
+// in section 0.
+void ApplyExtendedCounts(const ElfFile& file, ElfLayout* layout) {
+  const bool sectionsEscaped = layout->sectionCount == 0;
+  const bool segmentsEscaped = layout->segmentCount == PN_XNUM;
+  if (!sectionsEscaped && !segmentsEscaped) return;
+  SectionInfo first;
+  if (layout->sectionTable == 0 ||
+      !file.TableFits(layout->sectionTable, 1, layout->sectionEntrySize) ||
+      !ReadSection(file, *layout, 0, &first)) {
+    if (segmentsEscaped) layout->segmentCount = 0;
+    return;
+  }
+  if (sectionsEscaped) layout->sectionCount = first.size;
+  if (segmentsEscaped) layout->segmentCount = first.info;
+}
+
+// Walks the notes stored in [offset, offset + size) looking for the version note.
+bool FindVersionNote(const ElfFile& file, std::uint64_t offset, std::uint64_t size,
+                     std::uint64_t alignment, FileVersion* out) {
+  if (!file.Contains(offset, size)) return false;
+  // Notes are padded to 4 bytes, or to 8 in sections or segments that say so.
+  const std::uint64_t padding = alignment == 8 ? 8 : 4;
+  const std::uint64_t end = offset + size;
+  std::uint64_t position = offset;
+  while (end - position >= kNoteHeaderSize) {
+    unsigned char header[kNoteHeaderSize];
+    if (!file.Read(position, header, sizeof header)) return false;
+    const std::uint64_t nameSize = Load32(header);
+    const std::uint64_t descSize = Load32(header + 4);
+    const std::uint32_t type = Load32(header + 8);
+    const std::uint64_t descStart = AlignUp(kNoteHeaderSize + nameSize, padding);
+    const std::uint64_t noteSize = descStart + AlignUp(descSize, padding);
+    if (noteSize > end - position) return false;
+
+    if (nameSize == sizeof kVersionNoteOwner && descSize == kVersionDescSize &&
+        type == kVersionNoteType) {
+      unsigned char name[sizeof kVersionNoteOwner];
+      unsigned char desc[kVersionDescSize];
+      if (!file.Read(position + kNoteHeaderSize, name, sizeof name) ||
+          !file.Read(position + descStart, desc, sizeof desc)) {
+        return false;
+      }
+      if (std::memcmp(name, kVersionNoteOwner, sizeof name) == 0) {
+        for (int i = 0; i < 4; ++i) out->parts[i] = Load16(desc + 2 * i);
+        return true;
+      }
+    }
+    position += noteSize;
+  }
+  return false;
+}
+
+bool FindInSections(const ElfFile& file, const ElfLayout& layout, FileVersion* out) {
+  if (layout.sectionTable == 0 ||
+      !file.TableFits(layout.sectionTable, layout.sectionCount, layout.sectionEntrySize)) {
+    return false;
+  }
+  for (std::uint64_t i = 0; i < layout.sectionCount; ++i) {
+    SectionInfo section;
+    if (!ReadSection(file, layout, i, &section)) return false;
+    if (section.type == SHT_NOTE &&
+        FindVersionNote(file, section.offset, section.size, section.alignment, out)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Stripped files may have lost their section table; the loader's note segments remain.
+bool FindInSegments(const ElfFile& file, const ElfLayout& layout, FileVersion* out) {
+  const std::size_t entrySize = layout.is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
+  if (layout.segmentTable == 0 || layout.segmentEntrySize < entrySize ||
+      !file.TableFits(layout.segmentTable, layout.segmentCount, layout.segmentEntrySize)) {
+    return false;
+  }
+  for (std::uint64_t i = 0; i < layout.segmentCount; ++i) {
+    unsigned char raw[sizeof(Elf64_Phdr)];
+    if (!file.Read(layout.segmentTable + i * layout.segmentEntrySize, raw, entrySize)) return false;
+    std::uint32_t type;
+    std::uint64_t offset, size, alignment;
+    if (layout.is64) {
+      type = Load32(raw + offsetof(Elf64_Phdr, p_type));
+      offset = Load64(raw + offsetof(Elf64_Phdr, p_offset));
+      size = Load64(raw + offsetof(Elf64_Phdr, p_filesz));
+      alignment = Load64(raw + offsetof(Elf64_Phdr, p_align));
+    } else {
+      type = Load32(raw + offsetof(Elf32_Phdr, p_type));
+      offset = Load32(raw + offsetof(Elf32_Phdr, p_offset));
+      size = Load32(raw + offsetof(Elf32_Phdr, p_filesz));
+      alignment = Load32(raw + offsetof(Elf32_Phdr, p_align));
+    }
+    if (type == PT_NOTE && FindVersionNote(file, offset, size, alignment, out)) return true;
+  }
+  return false;
+}
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+std::string RealPath(const char* path) {
+  std::unique_ptr<char, FreeDeleter> resolved(::realpath(path, nullptr));
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+}  // namespace
+
+bool ReadFileVersion(const std::string& path, FileVersion* out) {
+  if (out == nullptr) return false;
+  const ElfFile file(path);
+  if (!file.usable()) return false;
+  ElfLayout layout;
+  if (!ReadLayout(file, &layout)) return false;
+  ApplyExtendedCounts(file, &layout);
+  FileVersion found{};
+  if (!FindInSections(file, layout, &found) && !FindInSegments(file, layout, &found)) return false;
+  *out = found;
+  return true;
+}
+
+std::string ModulePathOf(const void* address) {
+  if (address == nullptr) return {};
+  Dl_info info{};
+  link_map* module = nullptr;
+  if (::dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0) {
+    return {};
+  }
+  // The main program has no name of its own in the loader's list; the name dladdr reports for it
+  // is argv[0], which may be relative to a directory we have since left or a bare PATH name.
+  if (module != nullptr && module->l_name != nullptr && module->l_name[0] == '\0') {
+    return RealPath("/proc/self/exe");
+  }
+  if (info.dli_fname == nullptr || info.dli_fname[0] == '\0') return {};
+  return RealPath(info.dli_fname);
+}
+
+}  // namespace cvplat

@@ -1,0 +1,16 @@
+// Reading and writing the registry's text file. The format is described in registry_file.cpp.
+#pragma once
+
+#include "registry_tree.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cvplat::registry_detail {
+
+// nullopt when the text is malformed in any way; such a file must never be overwritten.
+std::optional<RegistryTree> ParseRegistryText(std::string_view text);
+std::string FormatRegistryText(const RegistryTree& tree);
+
+}  // namespace cvplat::registry_detail

@@ -1,0 +1,179 @@
+// Class registration and creation by class identity. Classes of libraries loaded into the
+// process register themselves; other classes are found through the registry
+// (CLSID\{...}\InprocServer32 names the library, whose DllGetClassObject hands out factories).
+#include <platform/bstr_string.h>
+#include <platform/object.h>
+#include <platform/registry.h>
+#include <platform/runtime.h>
+#include <platform/text.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace cvplat {
+namespace {
+
+struct RegisteredClass {
+  std::string progId;
+  std::string versionIndependentProgId;
+  CreateFunction create;
+};
+
+struct ClassTable {
+  std::mutex mutex;
+  std::map<GUID, RegisteredClass, GuidLess> classes;
+};
+
+ClassTable& Table() {
+  static ClassTable* table = new ClassTable();  // outlives every library's static destructors
+  return *table;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string ReadRegistryString(HKEY root, const std::string& path, const char* value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  DWORD type = 0;
+  DWORD size = 0;
+  std::string result;
+  if (RegQueryValueExA(key, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+    result.resize(size);
+    if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(result.data()),
+                         &size) != ERROR_SUCCESS) {
+      result.clear();
+    }
+    result.resize(std::strlen(result.c_str()));
+  }
+  RegCloseKey(key);
+  return result;
+}
+
+// Loads the library registered for clsid and asks it for a class object.
+HRESULT ClassObjectFromRegistry(REFCLSID clsid, REFIID riid, void** ppv) {
+  const std::string path =
+      ReadRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\InprocServer32", nullptr);
+  if (path.empty()) return REGDB_E_CLASSNOTREG;
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return REGDB_E_CLASSNOTREG;
+  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+  auto entry = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+  // The library stays loaded: objects it hands out may live until the process ends.
+  if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
+  return entry(clsid, riid, ppv);
+}
+
+}  // namespace
+
+void RegisterClass(const ClassRegistration& registration) {
+  ClassTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  table.classes[registration.clsid] = {registration.progId ? registration.progId : "",
+                                       registration.versionIndependentProgId
+                                           ? registration.versionIndependentProgId
+                                           : "",
+                                       registration.create};
+}
+
+void UnregisterClass(REFCLSID clsid) {
+  ClassTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  table.classes.erase(clsid);
+}
+
+}  // namespace cvplat
+
+using cvplat::Table;
+
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, void*, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  cvplat::CreateFunction create = nullptr;
+  bool known = false;
+  {
+    auto& table = Table();
+    std::lock_guard lock(table.mutex);
+    auto it = table.classes.find(rclsid);
+    if (it != table.classes.end()) {
+      known = true;
+      create = it->second.create;
+    }
+  }
+  if (known) {
+    if (!create) return CLASS_E_CLASSNOTAVAILABLE;
+    return cvplat::CreateClassFactory(create, riid, ppv);
+  }
+  return cvplat::ClassObjectFromRegistry(rclsid, riid, ppv);
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                         void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(pUnkOuter, riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
+  if (!lplpszProgID) return E_POINTER;
+  *lplpszProgID = nullptr;
+  std::string progId;
+  {
+    auto& table = Table();
+    std::lock_guard lock(table.mutex);
+    auto it = table.classes.find(clsid);
+    if (it != table.classes.end()) progId = it->second.progId;
+  }
+  if (progId.empty()) {
+    progId = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT,
+                                        "CLSID\\" + cvplat::GuidToString(clsid) + "\\ProgID", nullptr);
+  }
+  if (progId.empty()) return REGDB_E_CLASSNOTREG;
+  std::u16string wide = cvplat::ToUtf16(progId);
+  auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
+  if (!out) return E_OUTOFMEMORY;
+  std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
+  *lplpszProgID = out;
+  return S_OK;
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
+  if (!lpszProgID || !lpclsid) return E_INVALIDARG;
+  const std::string wanted = cvplat::ToUtf8(lpszProgID);
+  {
+    auto& table = Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [clsid, entry] : table.classes) {
+      if (cvplat::EqualsIgnoreCase(entry.progId, wanted) ||
+          cvplat::EqualsIgnoreCase(entry.versionIndependentProgId, wanted)) {
+        *lpclsid = clsid;
+        return S_OK;
+      }
+    }
+  }
+  const std::string text = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT, wanted + "\\CLSID", nullptr);
+  if (!text.empty() && cvplat::GuidFromString(text, lpclsid)) return S_OK;
+  return CO_E_CLASSSTRING;
+}
+
+void* CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb ? cb : 1); }
+void CoTaskMemFree(void* pv) { std::free(pv); }
