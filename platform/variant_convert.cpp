@@ -303,6 +303,19 @@ HRESULT ToInteger(const Value& value, T* out) {
   return DISP_E_TYPEMISMATCH;
 }
 
+// Values up to half a unit past the largest finite T still round to it; from there on the
+// result would be infinite, which is an overflow. NaN and infinities pass through.
+template <typename T>
+HRESULT NarrowReal(double x, T* out) {
+  using Limits = std::numeric_limits<T>;
+  const double overflowAt = std::ldexp(1.0, Limits::max_exponent) -
+                            std::ldexp(1.0, Limits::max_exponent - Limits::digits - 1);
+  if (std::isfinite(x) && std::fabs(x) >= overflowAt) return DISP_E_OVERFLOW;
+  const double max = static_cast<double>(Limits::max());
+  *out = std::fabs(x) > max ? static_cast<T>(std::copysign(max, x)) : static_cast<T>(x);
+  return S_OK;
+}
+
 template <typename T>
 HRESULT ToReal(const Value& value, T* out) {
   switch (value.kind) {
@@ -316,11 +329,7 @@ HRESULT ToReal(const Value& value, T* out) {
       *out = value.boolean ? T{-1} : T{0};
       return S_OK;
     case Value::Kind::kReal:
-      if (std::isfinite(value.real) && std::fabs(value.real) > std::numeric_limits<T>::max()) {
-        return DISP_E_OVERFLOW;
-      }
-      *out = static_cast<T>(value.real);
-      return S_OK;
+      return NarrowReal(value.real, out);
     case Value::Kind::kText:
       break;
   }

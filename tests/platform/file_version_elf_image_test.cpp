@@ -230,7 +230,7 @@ TEST_P(FileVersionElfImage, FindsOnlyTheVersionNote) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FileVersionElfImage, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(FileVersion, FileVersionElfImage, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ImageCase>& info) {
                            return std::string(info.param.name);
                          });

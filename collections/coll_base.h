@@ -1,0 +1,281 @@
+// The collection template behind every list of the object model.
+//
+// Derived is the collection class; it names its class identity (kClassId, which is also its
+// facet id), may derive from ZelCSComponentBase to carry a store link, may name the slot of
+// ZelStoreCollections that makes it the store's global collection (kGlobalSlot), and overrides
+// the hooks below for its own rules. Members Derived does not override follow the common steps.
+#pragma once
+
+#include <corvane/corvane.h>
+#include <corvane/interface_traits.h>
+#include <platform/automation.h>
+#include <platform/bstr_string.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "collections/coll_element.h"
+#include "collections/collection.h"
+#include "collections/component_base.h"
+#include "collections/index_argument.h"
+#include "collections/keyed_entries.h"
+#include "collections/variant_enumerator.h"
+#include "persistence/xml_serialize.h"
+#include "store/error_reporting.h"
+
+namespace corvane {
+
+inline std::u16string DecimalText(LONG value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+template <class Derived, class IColl, class IElem, class ElemImpl>
+class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
+                    public XMLSerialize,
+                    public ZelCollection {
+ public:
+  struct ElementRef {
+    cvplat::ComPtr<IElem> iface;
+    ElemImpl* impl = nullptr;
+  };
+  using Entries = KeyedEntries<ElementRef>;
+  using Entry = typename Entries::Entry;
+
+  // --- automation members -------------------------------------------------------------------
+
+  HRESULT get_Count(LONG* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<LONG>(entries_.size());
+    return S_OK;
+  }
+
+  HRESULT get_Item(VARIANT index, IElem** result) {
+    return cvplat::Guarded([&] {
+      if (!result) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_Item");
+      *result = nullptr;
+      Entry* entry = nullptr;
+      HRESULT hr = LookUp(index, &entry);
+      if (FAILED(hr)) return hr;
+      self().OnItemRead(entry->value.impl);
+      entry->value.iface.CopyTo(result);
+      return S_OK;
+    });
+  }
+
+  HRESULT get__NewEnum(IUnknown** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return cvplat::Guarded([&] {
+      auto items = std::make_shared<ElementSnapshot>();
+      items->reserve(entries_.size());
+      for (auto& [sortKey, entry] : entries_) items->emplace_back(entry.value.iface.get());
+      return CreateVariantEnumerator(static_cast<IColl*>(this), std::move(items), result);
+    });
+  }
+
+  HRESULT Add(IElem* element) {
+    return cvplat::Guarded([&] {
+      if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
+      std::u16string key;
+      HRESULT hr = self().ReadAddKey(element, &key);
+      if (FAILED(hr)) return hr;
+      if (entries_.Contains(key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+      ElemImpl* impl = cvplat::FacetOf<ElemImpl>(element);
+      if (!impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", key);
+      if (impl->OwnerCount() > 0) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+      hr = self().CheckAdd(impl, element, key);
+      if (FAILED(hr)) return hr;
+      Insert(element, impl, key);
+      self().LinkAdded(impl);
+      return S_OK;
+    });
+  }
+
+  HRESULT Remove(VARIANT index) {
+    return cvplat::Guarded([&] {
+      typename Entries::iterator it;
+      HRESULT hr = FindForRemoval(index, &it);
+      if (FAILED(hr)) return hr;
+      ElemImpl* impl = it->second.value.impl;
+      hr = CheckReferrers(impl);
+      if (FAILED(hr)) return hr;
+      hr = self().BeforeRemove(impl, it->second.key);
+      if (FAILED(hr)) return hr;
+      self().UnlinkRemoved(impl, /*clearing=*/false);
+      ElementRef released = entries_.Take(it);  // the element may go only after the entry
+      return S_OK;
+    });
+  }
+
+  static std::span<const cvplat::DispMember> DispatchTable() {
+    static const std::array<cvplat::DispMember, 5> table{
+        CVPLAT_DISP_METHOD(IColl, "Add", 1, Add),
+        CVPLAT_DISP_GET(IColl, "Count", 2, get_Count),
+        CVPLAT_DISP_GET(IColl, "Item", 0, get_Item),
+        CVPLAT_DISP_GET(IColl, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
+        CVPLAT_DISP_METHOD(IColl, "Remove", 3, Remove),
+    };
+    return table;
+  }
+
+  // --- the element side of re-keying ---------------------------------------------------------
+
+  HRESULT ElementKeyChanged(ZelCollElement* element, std::u16string_view newKey) override {
+    return cvplat::Guarded([&] {
+      if (Entry* taken = entries_.Find(newKey)) {
+        return static_cast<ZelCollElement*>(taken->value.impl) == element ? S_OK
+                                                                          : E_ZELCONFIG_ALREADY_EXIST;
+      }
+      auto it = entries_.FindIf(
+          [&](const Entry& e) { return static_cast<ZelCollElement*>(e.value.impl) == element; });
+      if (it != entries_.end()) entries_.Rekey(it, newKey);
+      return S_OK;
+    });
+  }
+
+  // --- internal operations -------------------------------------------------------------------
+
+  // Empties the collection, unlinking every element.
+  void Clear() {
+    auto all = entries_.TakeAll();
+    for (auto& [sortKey, entry] : all) self().UnlinkRemoved(entry.value.impl, /*clearing=*/true);
+  }
+
+  // True when this collection is the store's global collection of its kind.
+  bool IsGlobal() const {
+    if constexpr (requires { Derived::kGlobalSlot; }) {
+      const ZelStoreCollections* record = self().StoreRecord();
+      return record && record->*Derived::kGlobalSlot == &self();
+    } else {
+      return false;
+    }
+  }
+
+  // The store this collection belongs to, or none.
+  ZelStoreCollections* OwnStore() const {
+    if constexpr (kHasStoreLink()) {
+      return self().StoreRecord();
+    } else {
+      return nullptr;
+    }
+  }
+
+  Entries& entries() { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  ElemImpl* FindElement(std::u16string_view key) {
+    Entry* entry = entries_.Find(key);
+    return entry ? entry->value.impl : nullptr;
+  }
+  ElementRef* FindRef(std::u16string_view key) {
+    Entry* entry = entries_.Find(key);
+    return entry ? &entry->value : nullptr;
+  }
+
+  HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const {
+    return ReportError(Derived::kClassId, code, operation, detail);
+  }
+
+ public:
+  static constexpr bool kHasStoreLink() { return std::is_base_of_v<ZelCSComponentBase, Derived>; }
+  static constexpr bool kElementHasStoreLink() { return std::is_base_of_v<ZelCSComponentBase, ElemImpl>; }
+  static constexpr bool kElementHasReferrers() { return std::is_base_of_v<ZelGlobalCollElement, ElemImpl>; }
+
+  // --- hooks (Derived may hide them) ---------------------------------------------------------
+
+  // Common Add step 2: the key is the element's Name, which must be readable and non-empty.
+  HRESULT ReadAddKey(IElem* element, std::u16string* key) {
+    cvplat::Bstr name;
+    if (FAILED(element->get_Name(name.put()))) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add");
+    if (name.empty())
+      return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add", u"The name of the element cannot be empty.");
+    *key = std::u16string(name.view());
+    return S_OK;
+  }
+  // Collection-specific checks of Add (after the common ones).
+  HRESULT CheckAdd(ElemImpl*, IElem*, const std::u16string&) { return S_OK; }
+  // Common Add steps 7 and 8.
+  void LinkAdded(ElemImpl* impl) {
+    if constexpr (kElementHasStoreLink()) {
+      if constexpr (kHasStoreLink()) {
+        impl->SetStore(self().Store());
+      } else {
+        impl->ClearStore();
+      }
+    }
+    impl->AddOwner(this);
+    if constexpr (kElementHasReferrers() && kHasStoreLink()) impl->AddReferrer(&self());
+  }
+  // Collection-specific side effects of Remove, which may refuse it.
+  HRESULT BeforeRemove(ElemImpl*, const std::u16string&) { return S_OK; }
+  // Common Remove step 4; clearing a global collection forgets all referrers.
+  void UnlinkRemoved(ElemImpl* impl, bool clearing) {
+    impl->RemoveOwner(this);
+    if constexpr (kElementHasReferrers() && kHasStoreLink()) {
+      if (clearing && IsGlobal()) {
+        impl->ForgetReferrers();
+      } else {
+        impl->RemoveReferrer(&self());
+      }
+    }
+    if constexpr (kElementHasStoreLink()) impl->ClearStore();
+  }
+  // Called on the element Item hands out.
+  void OnItemRead(ElemImpl*) {}
+
+  // --- helpers for Derived -------------------------------------------------------------------
+ protected:
+
+  void Insert(IElem* element, ElemImpl* impl, std::u16string_view key) {
+    entries_.Insert(key, ElementRef{cvplat::ComPtr<IElem>(element), impl});
+  }
+
+  // Item's lookup: a key, or a 1-based position; failures reported as not existing.
+  HRESULT LookUp(const VARIANT& index, Entry** found) {
+    const IndexArgument arg = ReadIndex(index);
+    if (arg.key) {
+      *found = entries_.Find(*arg.key);
+      return *found ? S_OK : Report(E_ZELCONFIG_NOT_EXIST, u"get_Item", *arg.key);
+    }
+    *found = PositionEntry(arg);
+    return *found ? S_OK : Report(E_ZELCONFIG_NOT_EXIST, u"get_Item", DecimalText(arg.position));
+  }
+
+  // Remove's lookup: an unknown key is not existing, a bad position an invalid argument.
+  HRESULT FindForRemoval(const VARIANT& index, typename Entries::iterator* found,
+                         std::u16string_view operation = u"Remove") {
+    const IndexArgument arg = ReadIndex(index);
+    if (arg.key) {
+      *found = entries_.Locate(*arg.key);
+      return *found != entries_.end() ? S_OK : Report(E_ZELCONFIG_NOT_EXIST, operation, *arg.key);
+    }
+    if (!PositionEntry(arg)) return Report(E_ZELCONFIG_INVALID_ARGUMENT, operation);
+    *found = entries_.LocateAt(static_cast<std::size_t>(arg.position - 1));
+    return S_OK;
+  }
+
+  Entry* PositionEntry(const IndexArgument& arg) {
+    if (!arg.converted || arg.position < 1 || static_cast<std::size_t>(arg.position) > entries_.size())
+      return nullptr;
+    return entries_.At(static_cast<std::size_t>(arg.position - 1));
+  }
+
+  // Common Remove step 2: a global collection refuses while others of the store refer to it.
+  HRESULT CheckReferrers(ElemImpl* impl, std::u16string_view detail = {}) {
+    if constexpr (kElementHasReferrers()) {
+      if (IsGlobal() && impl->CountReferrersOfStore(OwnStore()) > 1)
+        return Report(E_ZELCONFIG_LOCAL_REFERENCE_EXIST, u"Remove", detail);
+    }
+    return S_OK;
+  }
+
+  Derived& self() { return static_cast<Derived&>(*this); }
+  const Derived& self() const { return static_cast<const Derived&>(*this); }
+
+ private:
+  Entries entries_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,106 @@
+// The entries of a collection: elements in collation order of their keys.
+//
+// Each key's collation sort key is computed once, at insertion, so lookups compare plain byte
+// strings instead of calling the collator per comparison. Sequential positional access is
+// served from a cursor that remembers the last position visited.
+#pragma once
+
+#include <platform/variant.h>
+
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+template <class Value>
+class KeyedEntries {
+ public:
+  struct Entry {
+    std::u16string key;
+    Value value;
+  };
+  using Map = std::map<std::string, Entry>;
+  using iterator = typename Map::iterator;
+
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  iterator begin() { return map_.begin(); }
+  iterator end() { return map_.end(); }
+
+  iterator Locate(std::u16string_view key) { return map_.find(cvplat::CollationSortKey(key)); }
+  Entry* Find(std::u16string_view key) {
+    auto it = Locate(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  bool Contains(std::u16string_view key) { return Find(key) != nullptr; }
+
+  // The entry at a 0-based position in key order, or null.
+  Entry* At(std::size_t position) {
+    auto it = LocateAt(position);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  iterator LocateAt(std::size_t position) {
+    if (position >= map_.size()) return map_.end();
+    if (!cursorValid_ || position < cursorPosition_ / 2) {
+      cursor_ = map_.begin();
+      cursorPosition_ = 0;
+    }
+    if (position >= cursorPosition_) {
+      cursor_ = std::next(cursor_, static_cast<long>(position - cursorPosition_));
+    } else {
+      cursor_ = std::prev(cursor_, static_cast<long>(cursorPosition_ - position));
+    }
+    cursorPosition_ = position;
+    cursorValid_ = true;
+    return cursor_;
+  }
+
+  // Inserts under key; the caller has checked that the key is free.
+  Entry& Insert(std::u16string_view key, Value value) {
+    std::string sortKey = cvplat::CollationSortKey(key);
+    cursorValid_ = false;
+    auto [it, inserted] = map_.emplace(std::move(sortKey), Entry{std::u16string(key), std::move(value)});
+    return it->second;
+  }
+
+  template <class Predicate>
+  iterator FindIf(Predicate predicate) {
+    for (auto it = map_.begin(); it != map_.end(); ++it) {
+      if (predicate(it->second)) return it;
+    }
+    return map_.end();
+  }
+
+  // Removes the entry and returns its value, so the caller decides when it is released.
+  Value Take(iterator it) {
+    cursorValid_ = false;
+    Value value = std::move(it->second.value);
+    map_.erase(it);
+    return value;
+  }
+
+  // Moves an entry to a new key (the caller has checked that it is free).
+  void Rekey(iterator it, std::u16string_view newKey) {
+    std::string sortKey = cvplat::CollationSortKey(newKey);
+    cursorValid_ = false;
+    auto node = map_.extract(it);
+    node.key() = std::move(sortKey);
+    node.mapped().key = std::u16string(newKey);
+    map_.insert(std::move(node));
+  }
+
+  Map TakeAll() {
+    cursorValid_ = false;
+    return std::exchange(map_, Map());
+  }
+
+ private:
+  Map map_;
+  iterator cursor_{};
+  std::size_t cursorPosition_ = 0;
+  bool cursorValid_ = false;
+};
+
+}  // namespace corvane

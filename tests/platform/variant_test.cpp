@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+#include <platform/variant.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts references and never deletes itself: it lives on the test's stack.
+class CountingUnknown final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown) {
+      *ppv = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+
+  ULONG refs = 1;
+};
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+VARIANT Make(VARTYPE vt) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = vt;
+  return v;
+}
+VARIANT I1(signed char x) {
+  VARIANT v = Make(VT_I1);
+  v.cVal = static_cast<CHAR>(x);
+  return v;
+}
+VARIANT I2(SHORT x) {
+  VARIANT v = Make(VT_I2);
+  v.iVal = x;
+  return v;
+}
+VARIANT I4(LONG x) {
+  VARIANT v = Make(VT_I4);
+  v.lVal = x;
+  return v;
+}
+VARIANT Int(INT x) {
+  VARIANT v = Make(VT_INT);
+  v.intVal = x;
+  return v;
+}
+VARIANT I8(LONGLONG x) {
+  VARIANT v = Make(VT_I8);
+  v.llVal = x;
+  return v;
+}
+VARIANT UI1(BYTE x) {
+  VARIANT v = Make(VT_UI1);
+  v.bVal = x;
+  return v;
+}
+VARIANT UI2(USHORT x) {
+  VARIANT v = Make(VT_UI2);
+  v.uiVal = x;
+  return v;
+}
+VARIANT UI4(ULONG x) {
+  VARIANT v = Make(VT_UI4);
+  v.ulVal = x;
+  return v;
+}
+VARIANT UInt(UINT x) {
+  VARIANT v = Make(VT_UINT);
+  v.uintVal = x;
+  return v;
+}
+VARIANT UI8(ULONGLONG x) {
+  VARIANT v = Make(VT_UI8);
+  v.ullVal = x;
+  return v;
+}
+VARIANT R4(FLOAT x) {
+  VARIANT v = Make(VT_R4);
+  v.fltVal = x;
+  return v;
+}
+VARIANT R8(DOUBLE x) {
+  VARIANT v = Make(VT_R8);
+  v.dblVal = x;
+  return v;
+}
+VARIANT Bool(bool x) {
+  VARIANT v = Make(VT_BOOL);
+  v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+VARIANT Text(std::u16string_view x) {
+  VARIANT v = Make(VT_BSTR);
+  v.bstrVal = SysAllocStringLen(x.data(), static_cast<UINT>(x.size()));
+  return v;
+}
+VARIANT NullText() {
+  return Make(VT_BSTR);
+}
+VARIANT Ref(VARTYPE vt, void* target) {
+  VARIANT v = Make(vt | VT_BYREF);
+  v.byref = target;
+  return v;
+}
+// The variant holds a reference of its own, as a real one would.
+VARIANT Unknown(CountingUnknown* object) {
+  VARIANT v = Make(VT_UNKNOWN);
+  object->AddRef();
+  v.punkVal = object;
+  return v;
+}
+
+std::u16string TextOf(const VARIANT& v) {
+  return v.bstrVal == nullptr ? std::u16string()
+                              : std::u16string(v.bstrVal, SysStringLen(v.bstrVal));
+}
+
+template <typename T>
+struct Conversion {
+  const char* name;
+  VARIANT src;
+  HRESULT hr;
+  T expected{};
+};
+
+// Converts each source to vt. A failure must leave dest exactly as it was (a sentinel double).
+// Sources are cleared afterwards, so leaks and double frees show up under the sanitizers.
+template <typename T, typename Read>
+void ExpectConversions(std::vector<Conversion<T>> cases, VARTYPE vt, Read read) {
+  for (Conversion<T>& c : cases) {
+    SCOPED_TRACE(c.name);
+    VARIANT dest = R8(99.0);
+    const HRESULT hr = VariantChangeType(&dest, &c.src, 0, vt);
+    EXPECT_EQ(Hex(hr), Hex(c.hr));
+    if (SUCCEEDED(c.hr)) {
+      EXPECT_EQ(dest.vt, vt);
+      if (SUCCEEDED(hr) && dest.vt == vt) EXPECT_EQ(read(dest), c.expected);
+    } else {
+      EXPECT_EQ(dest.vt, VT_R8);
+      EXPECT_EQ(dest.dblVal, 99.0);
+    }
+    EXPECT_EQ(VariantClear(&dest), S_OK);
+    EXPECT_EQ(VariantClear(&c.src), S_OK);
+  }
+}
+
+LONG ReadI4(const VARIANT& v) {
+  return v.lVal;
+}
+
+// ---- VT_I4 ----
+
+TEST(VariantChangeTypeToI4, ConvertsEveryNumericAndTextKind) {
+  CHAR i1 = -5;
+  SHORT i2 = -300;
+  LONG i4 = 123456;
+  INT intValue = -9;
+  LONGLONG i8 = -77;
+  BYTE ui1 = 200;
+  USHORT ui2 = 60000;
+  ULONG ui4 = 4000000;
+  UINT uintValue = 17;
+  ULONGLONG ui8 = 99;
+  FLOAT r4 = 2.5f;
+  DOUBLE r8 = 3.5;
+  VARIANT_BOOL boolean = VARIANT_TRUE;
+  VARIANT owner = Text(u" 42 ");
+  VARIANT innerNumber = I2(12);
+  VARIANT innerText = Text(u"8");
+  VARIANT innerRef = Ref(VT_I4, &i4);
+
+  ExpectConversions<LONG>(
+      {
+          {"I2", I2(-123), S_OK, -123},
+          {"I4 min", I4(std::numeric_limits<LONG>::min()), S_OK, std::numeric_limits<LONG>::min()},
+          {"R4 2.5", R4(2.5f), S_OK, 2},
+          {"R4 3.5", R4(3.5f), S_OK, 4},
+          {"R8 1.5", R8(1.5), S_OK, 2},
+          {"R8 2.5", R8(2.5), S_OK, 2},
+          {"R8 3.5", R8(3.5), S_OK, 4},
+          {"R8 -0.5", R8(-0.5), S_OK, 0},
+          {"R8 -2.5", R8(-2.5), S_OK, -2},
+          {"R8 -2.6", R8(-2.6), S_OK, -3},
+          {"R8 2.4999", R8(2.4999), S_OK, 2},
+          {"R8 max", R8(2147483647.0), S_OK, 2147483647},
+          {"R8 rounds to min", R8(-2147483648.5), S_OK, std::numeric_limits<LONG>::min()},
+          {"BOOL true", Bool(true), S_OK, -1},
+          {"BOOL false", Bool(false), S_OK, 0},
+          {"BSTR blanks", Text(u" 42 "), S_OK, 42},
+          {"BSTR tab", Text(u"\t7"), S_OK, 7},
+          {"BSTR 2.5", Text(u"2.5"), S_OK, 2},
+          {"BSTR 3.5", Text(u"3.5"), S_OK, 4},
+          {"BSTR sign", Text(u"-17"), S_OK, -17},
+          {"BSTR plus", Text(u"+17"), S_OK, 17},
+          {"BSTR exponent", Text(u"1e1"), S_OK, 10},
+          {"BSTR fraction only", Text(u".5"), S_OK, 0},
+          {"BSTR leading zeros", Text(u"0007"), S_OK, 7},
+          {"BSTR max", Text(u"2147483647"), S_OK, 2147483647},
+          {"BSTR min", Text(u"-2147483648"), S_OK, std::numeric_limits<LONG>::min()},
+          {"I1", I1(-5), S_OK, -5},
+          {"UI1", UI1(255), S_OK, 255},
+          {"UI2", UI2(65535), S_OK, 65535},
+          {"UI4", UI4(0x7FFFFFFF), S_OK, 0x7FFFFFFF},
+          {"I8", I8(-2147483648LL), S_OK, std::numeric_limits<LONG>::min()},
+          {"UI8", UI8(5), S_OK, 5},
+          {"INT", Int(-9), S_OK, -9},
+          {"UINT", UInt(9), S_OK, 9},
+          {"I1 ref", Ref(VT_I1, &i1), S_OK, -5},
+          {"I2 ref", Ref(VT_I2, &i2), S_OK, -300},
+          {"I4 ref", Ref(VT_I4, &i4), S_OK, 123456},
+          {"INT ref", Ref(VT_INT, &intValue), S_OK, -9},
+          {"I8 ref", Ref(VT_I8, &i8), S_OK, -77},
+          {"UI1 ref", Ref(VT_UI1, &ui1), S_OK, 200},
+          {"UI2 ref", Ref(VT_UI2, &ui2), S_OK, 60000},
+          {"UI4 ref", Ref(VT_UI4, &ui4), S_OK, 4000000},
+          {"UINT ref", Ref(VT_UINT, &uintValue), S_OK, 17},
+          {"UI8 ref", Ref(VT_UI8, &ui8), S_OK, 99},
+          {"R4 ref", Ref(VT_R4, &r4), S_OK, 2},
+          {"R8 ref", Ref(VT_R8, &r8), S_OK, 4},
+          {"BOOL ref", Ref(VT_BOOL, &boolean), S_OK, -1},
+          {"BSTR ref", Ref(VT_BSTR, &owner.bstrVal), S_OK, 42},
+          {"VARIANT ref to I2", Ref(VT_VARIANT, &innerNumber), S_OK, 12},
+          {"VARIANT ref to BSTR", Ref(VT_VARIANT, &innerText), S_OK, 8},
+          {"VARIANT ref to I4 ref", Ref(VT_VARIANT, &innerRef), S_OK, 123456},
+      },
+      VT_I4, ReadI4);
+
+  // By-reference conversions read their targets and leave them alone.
+  EXPECT_EQ(TextOf(owner), u" 42 ");
+  EXPECT_EQ(TextOf(innerText), u"8");
+  VariantClear(&owner);
+  VariantClear(&innerText);
+}
+
+TEST(VariantChangeTypeToI4, RefusesValuesOutOfRangeAndNonNumbers) {
+  CountingUnknown object;
+  VARIANT empty = Make(VT_EMPTY);
+  VARIANT nested = Ref(VT_VARIANT, &empty);
+  ULONG ui4 = 0xFFFFFFFF;
+
+  ExpectConversions<LONG>(
+      {
+          {"R8 3e9", R8(3e9), DISP_E_OVERFLOW},
+          {"R8 rounds to 2^31", R8(2147483647.5), DISP_E_OVERFLOW},
+          {"R8 below min", R8(-2147483649.0), DISP_E_OVERFLOW},
+          {"R8 NaN", R8(std::numeric_limits<double>::quiet_NaN()), DISP_E_OVERFLOW},
+          {"R8 infinity", R8(std::numeric_limits<double>::infinity()), DISP_E_OVERFLOW},
+          {"R4 infinity", R4(-std::numeric_limits<float>::infinity()), DISP_E_OVERFLOW},
+          {"UI4 max", UI4(0xFFFFFFFF), DISP_E_OVERFLOW},
+          {"UI4 max ref", Ref(VT_UI4, &ui4), DISP_E_OVERFLOW},
+          {"UINT 2^31", UInt(0x80000000u), DISP_E_OVERFLOW},
+          {"I8 2^40", I8(1LL << 40), DISP_E_OVERFLOW},
+          {"I8 min", I8(std::numeric_limits<LONGLONG>::min()), DISP_E_OVERFLOW},
+          {"UI8 max", UI8(std::numeric_limits<ULONGLONG>::max()), DISP_E_OVERFLOW},
+          {"BSTR 3000000000", Text(u"3000000000"), DISP_E_OVERFLOW},
+          {"BSTR huge", Text(u"99999999999999999999999"), DISP_E_OVERFLOW},
+          {"BSTR 1e400", Text(u"1e400"), DISP_E_OVERFLOW},
+          {"BSTR abc", Text(u"abc"), DISP_E_TYPEMISMATCH},
+          {"BSTR empty", Text(u""), DISP_E_TYPEMISMATCH},
+          {"BSTR null", NullText(), DISP_E_TYPEMISMATCH},
+          {"BSTR blanks only", Text(u"   "), DISP_E_TYPEMISMATCH},
+          {"BSTR inner blank", Text(u"4 2"), DISP_E_TYPEMISMATCH},
+          {"BSTR trailing letters", Text(u"12abc"), DISP_E_TYPEMISMATCH},
+          {"BSTR comma", Text(u"2,5"), DISP_E_TYPEMISMATCH},
+          {"BSTR lone point", Text(u"."), DISP_E_TYPEMISMATCH},
+          {"BSTR lone sign", Text(u"-"), DISP_E_TYPEMISMATCH},
+          {"BSTR bare exponent", Text(u"1e"), DISP_E_TYPEMISMATCH},
+          {"BSTR hex", Text(u"0x10"), DISP_E_TYPEMISMATCH},
+          {"BSTR nan", Text(u"nan"), DISP_E_TYPEMISMATCH},
+          {"BSTR embedded zero", Text(std::u16string_view(u"1\0002", 3)), DISP_E_TYPEMISMATCH},
+          {"BSTR fullwidth digit", Text(u"\uFF11"), DISP_E_TYPEMISMATCH},
+          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+          {"NULL", Make(VT_NULL), DISP_E_TYPEMISMATCH},
+          {"UNKNOWN", Unknown(&object), DISP_E_TYPEMISMATCH},
+          {"DISPATCH", Make(VT_DISPATCH), DISP_E_TYPEMISMATCH},
+          {"ERROR", Make(VT_ERROR), DISP_E_TYPEMISMATCH},
+          {"VARIANT ref to EMPTY", Ref(VT_VARIANT, &empty), DISP_E_TYPEMISMATCH},
+          {"VARIANT ref to VARIANT ref", Ref(VT_VARIANT, &nested), DISP_E_BADVARTYPE},
+          {"undefined kind 15", Make(15), DISP_E_BADVARTYPE},
+          {"undefined kind 0xFFF", Make(0x0FFF), DISP_E_BADVARTYPE},
+          {"array", Make(VT_I4 | VT_ARRAY), DISP_E_BADVARTYPE},
+          {"EMPTY ref", Ref(VT_EMPTY, &empty), DISP_E_BADVARTYPE},
+      },
+      VT_I4, ReadI4);
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST(VariantChangeType, RefusesTargetsThatAreNotPlainKinds) {
+  const VARTYPE targets[] = {VT_I4 | VT_BYREF, VT_VARIANT, VT_I4 | VT_ARRAY, 15, 0x0FFF};
+  for (const VARTYPE vt : targets) {
+    VARIANT src = I4(1);
+    VARIANT dest = R8(99.0);
+    EXPECT_EQ(Hex(VariantChangeType(&dest, &src, 0, vt)), Hex(DISP_E_BADVARTYPE)) << vt;
+    EXPECT_EQ(dest.vt, VT_R8);
+  }
+}
+
+// ---- other targets ----
+
+TEST(VariantChangeType, ToI2ChecksItsRange) {
+  ExpectConversions<SHORT>(
+      {
+          {"I4 max", I4(32767), S_OK, 32767},
+          {"I4 over", I4(32768), DISP_E_OVERFLOW},
+          {"I4 under", I4(-32769), DISP_E_OVERFLOW},
+          {"R8 ties to even at min", R8(-32768.5), S_OK, -32768},
+          {"R8 rounds over", R8(32767.5), DISP_E_OVERFLOW},
+          {"UI2 over", UI2(40000), DISP_E_OVERFLOW},
+          {"BSTR", Text(u" -12.5 "), S_OK, -12},
+          {"BSTR over", Text(u"40000"), DISP_E_OVERFLOW},
+          {"BOOL", Bool(true), S_OK, -1},
+          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+      },
+      VT_I2, [](const VARIANT& v) { return v.iVal; });
+}
+
+TEST(VariantChangeType, ToR8) {
+  ExpectConversions<DOUBLE>(
+      {
+          {"I4", I4(-7), S_OK, -7.0},
+          {"R4", R4(0.5f), S_OK, 0.5},
+          {"UI8 max", UI8(std::numeric_limits<ULONGLONG>::max()), S_OK, 18446744073709551616.0},
+          {"BOOL", Bool(true), S_OK, -1.0},
+          {"BSTR", Text(u"2.5"), S_OK, 2.5},
+          {"BSTR exponent", Text(u" -1.5E3 "), S_OK, -1500.0},
+          {"BSTR underflow", Text(u"1e-400"), S_OK, 0.0},
+          {"BSTR overflow", Text(u"1e400"), DISP_E_OVERFLOW},
+          {"BSTR abc", Text(u"abc"), DISP_E_TYPEMISMATCH},
+          {"NULL", Make(VT_NULL), DISP_E_TYPEMISMATCH},
+      },
+      VT_R8, [](const VARIANT& v) { return v.dblVal; });
+}
+
+TEST(VariantChangeType, ToR4OverflowsOnlyPastTheLargestFloat) {
+  ExpectConversions<FLOAT>(
+      {
+          {"R8 largest float", R8(3.4028234663852886e38), S_OK, std::numeric_limits<float>::max()},
+          {"BSTR shortest largest float", Text(u"3.4028235E+38"), S_OK,
+           std::numeric_limits<float>::max()},
+          {"R8 -1e39", R8(-1e39), DISP_E_OVERFLOW},
+          {"I8", I8(16777217), S_OK, 16777216.0f},
+          {"BSTR", Text(u"0.1"), S_OK, 0.1f},
+      },
+      VT_R4, [](const VARIANT& v) { return v.fltVal; });
+}
+
+TEST(VariantChangeType, ToBool) {
+  ExpectConversions<VARIANT_BOOL>(
+      {
+          {"I4 zero", I4(0), S_OK, VARIANT_FALSE},
+          {"I4 nonzero", I4(5), S_OK, VARIANT_TRUE},
+          {"R8 fraction", R8(0.25), S_OK, VARIANT_TRUE},
+          {"R8 negative zero", R8(-0.0), S_OK, VARIANT_FALSE},
+          {"BSTR True", Text(u"True"), S_OK, VARIANT_TRUE},
+          {"BSTR false any case", Text(u" fAlSe "), S_OK, VARIANT_FALSE},
+          {"BSTR number zero", Text(u"0"), S_OK, VARIANT_FALSE},
+          {"BSTR number", Text(u"-2"), S_OK, VARIANT_TRUE},
+          {"BSTR yes", Text(u"yes"), DISP_E_TYPEMISMATCH},
+          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+      },
+      VT_BOOL, [](const VARIANT& v) { return v.boolVal; });
+}
+
+TEST(VariantChangeType, ToBstr) {
+  ExpectConversions<std::u16string>(
+      {
+          {"I4", I4(-42), S_OK, u"-42"},
+          {"I8 min", I8(std::numeric_limits<LONGLONG>::min()), S_OK, u"-9223372036854775808"},
+          {"UI8 max", UI8(std::numeric_limits<ULONGLONG>::max()), S_OK, u"18446744073709551615"},
+          {"R8 2.5", R8(2.5), S_OK, u"2.5"},
+          {"R8 0.1", R8(0.1), S_OK, u"0.1"},
+          {"R8 sum", R8(0.1 + 0.2), S_OK, u"0.30000000000000004"},
+          {"R4 0.1", R4(0.1f), S_OK, u"0.1"},
+          {"R8 integral", R8(-1500.0), S_OK, u"-1500"},
+          {"R8 largest plain", R8(123456789012345.0), S_OK, u"123456789012345"},
+          {"R8 1e15", R8(1e15), S_OK, u"1E+15"},
+          {"R8 1e20", R8(1e20), S_OK, u"1E+20"},
+          {"R8 -1.25e300", R8(-1.25e300), S_OK, u"-1.25E+300"},
+          {"R8 smallest plain", R8(0.00001), S_OK, u"0.00001"},
+          {"R8 1e-7", R8(1e-7), S_OK, u"1E-07"},
+          {"R8 negative zero", R8(-0.0), S_OK, u"0"},
+          {"R8 NaN", R8(std::numeric_limits<double>::quiet_NaN()), S_OK, u"NaN"},
+          {"R8 -infinity", R8(-std::numeric_limits<double>::infinity()), S_OK, u"-Infinity"},
+          {"BOOL true", Bool(true), S_OK, u"True"},
+          {"BOOL false", Bool(false), S_OK, u"False"},
+          {"BSTR embedded zero", Text(std::u16string_view(u"a\0b", 3)), S_OK,
+           std::u16string(u"a\0b", 3)},
+          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+      },
+      VT_BSTR, TextOf);
+}
+
+TEST(VariantChangeType, RealsReadBackFromTheirText) {
+  const double doubles[] = {
+      0.1, 1.0 / 3, -123.456, 1e15, 1e-5, 1e-6, 1.7976931348623157e308, 5e-324, 9007199254740993.0};
+  for (const double value : doubles) {
+    VARIANT v = R8(value);
+    ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_BSTR), S_OK);
+    ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_R8), S_OK);
+    EXPECT_EQ(v.dblVal, value);
+  }
+  const float floats[] = {0.1f, 1.0f / 3, 3.4028235e38f};
+  for (const float value : floats) {
+    VARIANT v = R4(value);
+    ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_BSTR), S_OK);
+    ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_R4), S_OK);
+    EXPECT_EQ(v.fltVal, value);
+  }
+}
+
+// ---- destination handling ----
+
+TEST(VariantChangeType, ConvertsInPlace) {
+  VARIANT v = Text(u" 42 ");
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I4), S_OK);
+  EXPECT_EQ(v.vt, VT_I4);
+  EXPECT_EQ(v.lVal, 42);
+
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(TextOf(v), u"42");
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_BSTR), S_OK);  // a fresh copy replaces the old one
+  EXPECT_EQ(TextOf(v), u"42");
+  VariantClear(&v);
+}
+
+TEST(VariantChangeType, FailureInPlaceKeepsTheSource) {
+  VARIANT v = Text(u"abc");
+  const BSTR before = v.bstrVal;
+  EXPECT_EQ(Hex(VariantChangeType(&v, &v, 0, VT_I4)), Hex(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(v.vt, VT_BSTR);
+  EXPECT_EQ(v.bstrVal, before);
+  EXPECT_EQ(TextOf(v), u"abc");
+  VariantClear(&v);
+}
+
+TEST(VariantChangeType, ReplacesWhatDestHeld) {
+  VARIANT dest = Text(u"old");
+  VARIANT src = I4(5);
+  ASSERT_EQ(VariantChangeType(&dest, &src, 0, VT_I4), S_OK);
+  EXPECT_EQ(dest.lVal, 5);
+
+  // The source refers to dest's own string, which must not be freed before it is read.
+  dest = Text(u" 8 ");
+  src = Ref(VT_BSTR, &dest.bstrVal);
+  ASSERT_EQ(VariantChangeType(&dest, &src, 0, VT_I4), S_OK);
+  EXPECT_EQ(dest.lVal, 8);
+}
+
+TEST(VariantChangeType, ObjectKindsOnlyCopyToTheirOwnKind) {
+  CountingUnknown object;
+  VARIANT v = Unknown(&object);
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_UNKNOWN), S_OK);
+  EXPECT_EQ(v.punkVal, &object);
+  EXPECT_EQ(object.refs, 2u);
+
+  VARIANT copy = Make(VT_EMPTY);
+  ASSERT_EQ(VariantChangeType(&copy, &v, 0, VT_UNKNOWN), S_OK);
+  EXPECT_EQ(object.refs, 3u);
+  EXPECT_EQ(Hex(VariantChangeType(&copy, &v, 0, VT_BSTR)), Hex(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(object.refs, 3u);
+  VariantClear(&copy);
+  VariantClear(&v);
+  EXPECT_EQ(object.refs, 1u);
+}
+
+// ---- VariantCopy / VariantClear ----
+
+TEST(VariantCopy, CopiesStringsDeeply) {
+  VARIANT src = Text(std::u16string_view(u"a\0b", 3));
+  VARIANT dest = I4(1);
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  ASSERT_EQ(dest.vt, VT_BSTR);
+  EXPECT_NE(dest.bstrVal, src.bstrVal);
+  VariantClear(&src);
+  EXPECT_EQ(TextOf(dest), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(VariantClear(&dest), S_OK);
+  EXPECT_EQ(dest.vt, VT_EMPTY);
+
+  VARIANT null = NullText();
+  ASSERT_EQ(VariantCopy(&dest, &null), S_OK);
+  EXPECT_EQ(dest.vt, VT_BSTR);
+  EXPECT_EQ(dest.bstrVal, nullptr);
+}
+
+TEST(VariantCopy, CountsInterfaceReferences) {
+  CountingUnknown first;
+  CountingUnknown second;
+  VARIANT src = Unknown(&first);
+  VARIANT dest = Unknown(&second);
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  EXPECT_EQ(dest.punkVal, &first);
+  EXPECT_EQ(first.refs, 3u);
+  EXPECT_EQ(second.refs, 1u);  // what dest held was released
+
+  ASSERT_EQ(VariantCopy(&dest, &dest), S_OK);  // copying onto itself changes nothing
+  EXPECT_EQ(first.refs, 3u);
+
+  EXPECT_EQ(VariantClear(&dest), S_OK);
+  EXPECT_EQ(dest.vt, VT_EMPTY);
+  EXPECT_EQ(first.refs, 2u);
+  VariantClear(&src);
+  EXPECT_EQ(first.refs, 1u);
+
+  VARIANT noObject = Make(VT_DISPATCH);
+  ASSERT_EQ(VariantCopy(&dest, &noObject), S_OK);
+  EXPECT_EQ(VariantClear(&dest), S_OK);
+}
+
+TEST(VariantCopy, ByReferenceIsShallowAndOwnsNothing) {
+  CountingUnknown object;
+  IUnknown* pointer = &object;
+  VARIANT owner = Text(u"kept");
+  const VARIANT refs[] = {Ref(VT_BSTR, &owner.bstrVal), Ref(VT_UNKNOWN, &pointer)};
+  for (const VARIANT& ref : refs) {
+    VARIANT dest = Make(VT_EMPTY);
+    ASSERT_EQ(VariantCopy(&dest, &ref), S_OK);
+    EXPECT_EQ(dest.vt, ref.vt);
+    EXPECT_EQ(dest.byref, ref.byref);
+    EXPECT_EQ(VariantClear(&dest), S_OK);
+  }
+  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(TextOf(owner), u"kept");
+  VariantClear(&owner);
+}
+
+TEST(VariantCopy, RefusesUndefinedKindsWithoutTouchingDest) {
+  VARIANT bad = Make(0x0FFF);
+  EXPECT_EQ(Hex(VariantClear(&bad)), Hex(DISP_E_BADVARTYPE));
+  EXPECT_EQ(bad.vt, 0x0FFF);
+  EXPECT_EQ(Hex(VariantClear(nullptr)), Hex(E_INVALIDARG));
+
+  VARIANT dest = Text(u"stays");
+  const BSTR before = dest.bstrVal;
+  const VARIANT sources[] = {Make(0x0FFF), Make(VT_BSTR | VT_ARRAY), Make(VT_VARIANT)};
+  for (const VARIANT& src : sources) {
+    EXPECT_EQ(Hex(VariantCopy(&dest, &src)), Hex(DISP_E_BADVARTYPE)) << src.vt;
+    EXPECT_EQ(dest.bstrVal, before);
+  }
+  VariantClear(&dest);
+}
+
+}  // namespace
