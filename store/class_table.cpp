@@ -4,12 +4,20 @@
 
 #include <array>
 
+#include "collections/driver_session_collection.h"
+#include "collections/hardware_asset_collection.h"
+#include "collections/logical_name_collection.h"
+#include "collections/published_api_collection.h"
+#include "collections/session_collection.h"
+#include "collections/software_module_collection.h"
+#include "store/config_store.h"
+
 namespace corvane {
 namespace {
 
 // Factories are filled in as the classes are built.
 constexpr std::array<ClassInfo, 28> kClasses{{
-    {"ZelConfigStore", &CLSID_ZelConfigStore, &IID_IZelConfigStore, nullptr},
+    {"ZelConfigStore", &CLSID_ZelConfigStore, &IID_IZelConfigStore, &cvplat::CreateObject<ZelConfigStore>},
     {"ZelSoftwareModule", &CLSID_ZelSoftwareModule, &IID_IZelSoftwareModule2, nullptr},
     {"ZelPhysicalName", &CLSID_ZelPhysicalName, &IID_IZelPhysicalName, nullptr},
     {"ZelLogicalName", &CLSID_ZelLogicalName, &IID_IZelLogicalName, nullptr},
@@ -23,15 +31,15 @@ constexpr std::array<ClassInfo, 28> kClasses{{
     {"ZelStructure", &CLSID_ZelStructure, &IID_IZelStructure, nullptr},
     {"ZelInteger", &CLSID_ZelInteger, &IID_IZelInteger, nullptr},
     {"ZelString", &CLSID_ZelString, &IID_IZelString, nullptr},
-    {"ZelHardwareAssetCollection", &CLSID_ZelHardwareAssetCollection, &IID_IZelHardwareAssetCollection, nullptr},
+    {"ZelHardwareAssetCollection", &CLSID_ZelHardwareAssetCollection, &IID_IZelHardwareAssetCollection, &cvplat::CreateObject<ZelHardwareAssetCollection>},
     {"ZelVirtualNameCollection", &CLSID_ZelVirtualNameCollection, &IID_IZelVirtualNameCollection, nullptr},
     {"ZelDataComponentCollection", &CLSID_ZelDataComponentCollection, &IID_IZelDataComponentCollection, nullptr},
-    {"ZelSoftwareModuleCollection", &CLSID_ZelSoftwareModuleCollection, &IID_IZelSoftwareModuleCollection, nullptr},
-    {"ZelDriverSessionCollection", &CLSID_ZelDriverSessionCollection, &IID_IZelDriverSessionCollection, nullptr},
-    {"ZelLogicalNameCollection", &CLSID_ZelLogicalNameCollection, &IID_IZelLogicalNameCollection, nullptr},
-    {"ZelSessionCollection", &CLSID_ZelSessionCollection, &IID_IZelSessionCollection, nullptr},
+    {"ZelSoftwareModuleCollection", &CLSID_ZelSoftwareModuleCollection, &IID_IZelSoftwareModuleCollection, &cvplat::CreateObject<ZelSoftwareModuleCollection>},
+    {"ZelDriverSessionCollection", &CLSID_ZelDriverSessionCollection, &IID_IZelDriverSessionCollection, &cvplat::CreateObject<ZelDriverSessionCollection>},
+    {"ZelLogicalNameCollection", &CLSID_ZelLogicalNameCollection, &IID_IZelLogicalNameCollection, &cvplat::CreateObject<ZelLogicalNameCollection>},
+    {"ZelSessionCollection", &CLSID_ZelSessionCollection, &IID_IZelSessionCollection, &cvplat::CreateObject<ZelSessionCollection>},
     {"ZelPhysicalNameCollection", &CLSID_ZelPhysicalNameCollection, &IID_IZelPhysicalNameCollection, nullptr},
-    {"ZelPublishedAPICollection", &CLSID_ZelPublishedAPICollection, &IID_IZelPublishedAPICollection, nullptr},
+    {"ZelPublishedAPICollection", &CLSID_ZelPublishedAPICollection, &IID_IZelPublishedAPICollection, &cvplat::CreateObject<ZelPublishedAPICollection>},
     {"ZelVirtualRangeCollection", &CLSID_ZelVirtualRangeCollection, &IID_IZelVirtualRangeCollection, nullptr},
     {"ZelPhysicalRangeCollection", &CLSID_ZelPhysicalRangeCollection, &IID_IZelPhysicalRangeCollection, nullptr},
     {"ZelBoolean", &CLSID_ZelBoolean, &IID_IZelBoolean, nullptr},

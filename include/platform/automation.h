@@ -34,7 +34,7 @@ constexpr bool kIsInterfacePointer =
     std::is_base_of_v<IUnknown, std::remove_pointer_t<T>>;
 
 template <class T>
-constexpr bool kIsOut = std::is_pointer_v<T> && !kIsInterfacePointer<T>;
+constexpr bool kIsOut = std::is_pointer_v<T> && !kIsInterfacePointer<T> && !std::is_same_v<T, BSTR>;
 
 // An in-argument converted from a variant; owns whatever the conversion produced.
 template <class T>

@@ -244,10 +244,10 @@ TEST(FileVersionElfImagePrefix, EveryTruncationIsHandled) {
     shape.is64 = is64;
     shape.noteSegment = true;
     const Bytes image = BuildImage(shape, EncodeNotes({kGnuNote, kVersion}, 4));
-    for (std::size_t size = 0; size < image.size(); ++size) {
+    const std::string path = folder.Write("prefix.so", image);
+    for (std::size_t size = image.size(); size-- > 0;) {
+      cvplat_test::TruncateFile(path, size);
       FileVersion version{{9, 9, 9, 9}};
-      const std::string path =
-          folder.Write("prefix.so", Bytes(image.begin(), image.begin() + size));
       if (cvplat::ReadFileVersion(path, &version)) {
         EXPECT_EQ(version.parts[0], 0x1234) << size;
         EXPECT_EQ(version.parts[3], 0x8001) << size;

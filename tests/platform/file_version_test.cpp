@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,8 @@ TEST(FileVersionRead, NonElfAndUnreadablePathsGiveFalseAndLeaveOutputAlone) {
   EXPECT_FALSE(cvplat::ReadFileVersion(ThisProgram(), nullptr));
 }
 
-// Works on a copy of this program, damaged in various ways.
+// Works on one copy of this program, cut short or patched in place between checks. Writing a
+// fresh copy per case would cost a full write of the (large, when sanitized) program each time.
 class FileVersionDamagedCopy : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,60 +125,61 @@ class FileVersionDamagedCopy : public ::testing::Test {
     ASSERT_GT(image_.size(), sizeof(Elf64_Ehdr));
     ASSERT_EQ(image_[EI_CLASS], ELFCLASS64);
     std::memcpy(&header_, image_.data(), sizeof header_);
+    ASSERT_NO_FATAL_FAILURE(FindNote());
+    copy_ = folder_.Write("copy.so", image_);
   }
 
-  std::string WriteCopy(const Bytes& bytes) {
-    return folder_.Write("copy-" + std::to_string(++copies_) + ".so", bytes);
-  }
-
-  // Offset of the one version note in the file, found from the bytes the program has in memory.
-  std::size_t NoteOffset() const {
+  // The one version note in the file, found from the bytes the program has in memory.
+  void FindNote() {
     const auto* note = reinterpret_cast<const std::uint8_t*>(&cvplat_file_version_note);
     const Bytes pattern(note, note + sizeof cvplat_file_version_note);
     const auto found = std::search(image_.begin(), image_.end(), pattern.begin(), pattern.end());
-    EXPECT_NE(found, image_.end());
-    EXPECT_EQ(std::search(found + 1, image_.end(), pattern.begin(), pattern.end()), image_.end());
-    return static_cast<std::size_t>(found - image_.begin());
+    ASSERT_NE(found, image_.end());
+    ASSERT_EQ(std::search(found + 1, image_.end(), pattern.begin(), pattern.end()), image_.end());
+    note_ = static_cast<std::size_t>(found - image_.begin());
   }
 
   ScratchFolder folder_;
   Bytes image_;
   Elf64_Ehdr header_{};
-  int copies_ = 0;
+  std::size_t note_ = 0;
+  std::string copy_;
 };
 
 TEST_F(FileVersionDamagedCopy, TruncatedCopiesNeverCrashOrMisread) {
-  const std::size_t note = NoteOffset();
   std::vector<std::size_t> sizes = {
-      1, 4, 16, 51, 52, 63, 64, 65, note - 1, note, note + 27, note + 28, image_.size() - 1};
+      1, 4, 16, 51, 52, 63, 64, 65, note_ - 1, note_, note_ + 27, note_ + 28, image_.size() - 1};
   for (std::size_t size = 128; size < std::min<std::size_t>(image_.size(), 8192); size += 40) {
     sizes.push_back(size);
   }
-  const std::size_t sectionTable = header_.e_shoff;
   for (std::size_t k = 0; k <= header_.e_shnum; ++k) {
-    sizes.push_back(sectionTable + k * header_.e_shentsize - 1);
+    sizes.push_back(header_.e_shoff + k * header_.e_shentsize - 1);
   }
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
   for (const std::size_t size : sizes) {
     if (size > image_.size()) continue;
     SCOPED_TRACE(size);
-    ExpectNoneOrRightVersion(WriteCopy(Bytes(image_.begin(), image_.begin() + size)));
+    cvplat_test::TruncateFile(copy_, size);
+    ExpectNoneOrRightVersion(copy_);
   }
   // The program header table starts right after the header, so nothing can be found here.
+  cvplat_test::TruncateFile(copy_, 64);
   FileVersion version{};
-  EXPECT_FALSE(
-      cvplat::ReadFileVersion(WriteCopy(Bytes(image_.begin(), image_.begin() + 64)), &version));
+  EXPECT_FALSE(cvplat::ReadFileVersion(copy_, &version));
 }
 
 TEST_F(FileVersionDamagedCopy, LostSectionTableFallsBackToNoteSegments) {
-  ASSERT_GT(header_.e_shoff, NoteOffset());
+  ASSERT_GT(header_.e_shoff, note_);
+  cvplat_test::TruncateFile(copy_, header_.e_shoff);
   FileVersion version{};
-  ASSERT_TRUE(cvplat::ReadFileVersion(
-      WriteCopy(Bytes(image_.begin(), image_.begin() + header_.e_shoff)), &version));
+  ASSERT_TRUE(cvplat::ReadFileVersion(copy_, &version));
   ExpectParts(version, 1, 2, 3, 4);
 }
 
 enum class Outcome { kNoVersion, kRightVersion, kNoneOrRight };
 
+// Damage touches only the ELF header and the version note.
 struct Damage {
   const char* what;
   void (*apply)(Bytes* image, std::size_t note);
@@ -246,12 +249,14 @@ const Damage kDamages[] = {
 };
 
 TEST_F(FileVersionDamagedCopy, DamagedHeadersAndNotes) {
-  const std::size_t note = NoteOffset();
+  const std::size_t noteSize = sizeof cvplat_file_version_note;
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.what);
-    Bytes copy = image_;
-    damage.apply(&copy, note);
-    const std::string path = WriteCopy(copy);
+    Bytes damaged = image_;
+    damage.apply(&damaged, note_);
+    cvplat_test::OverwriteFile(copy_, damaged, 0, sizeof(Elf64_Ehdr));
+    cvplat_test::OverwriteFile(copy_, damaged, note_, noteSize);
+    const std::string& path = copy_;
     FileVersion version{{9, 9, 9, 9}};
     switch (damage.outcome) {
       case Outcome::kNoVersion:
@@ -266,6 +271,8 @@ TEST_F(FileVersionDamagedCopy, DamagedHeadersAndNotes) {
         ExpectNoneOrRightVersion(path);
         break;
     }
+    cvplat_test::OverwriteFile(copy_, image_, 0, sizeof(Elf64_Ehdr));
+    cvplat_test::OverwriteFile(copy_, image_, note_, noteSize);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace cvplat_test {
@@ -16,8 +16,31 @@ namespace cvplat_test {
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  Bytes bytes(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in) bytes.clear();
+  return bytes;
+}
+
+// Replaces bytes [offset, offset + length) of the file with the same bytes of `source`.
+inline void OverwriteFile(const std::string& path, const Bytes& source, std::size_t offset,
+                          std::size_t length) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(reinterpret_cast<const char*>(source.data() + offset),
+             static_cast<std::streamsize>(length));
+  EXPECT_TRUE(file.good()) << path;
+}
+
+// Cutting a file down in place is far cheaper than writing each shorter copy anew.
+inline void TruncateFile(const std::string& path, std::size_t size) {
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  EXPECT_FALSE(error) << path << ": " << error.message();
 }
 
 // A private folder under the system temporary directory, removed with everything in it.

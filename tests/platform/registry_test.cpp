@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -202,7 +203,10 @@ struct ViewCase {
   REGSAM view;
   const char* stored;  // where the key really is, below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER
   bool storedUnderCurrentUser;
+  bool redirected;  // the native view does not see it at `path`
 };
+
+void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.label; }
 
 class RegistryViewTest : public RegistryTest, public ::testing::WithParamInterface<ViewCase> {};
 
@@ -218,8 +222,7 @@ TEST_P(RegistryViewTest, KeyLandsAtTheMappedPath) {
   const HKEY physicalRoot = c.storedUnderCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   EXPECT_EQ(QueryAt(physicalRoot, c.stored, "Where").data, "here\0"s);
   EXPECT_EQ(QueryAt(c.root, c.path, "Where", c.view).data, "here\0"s);
-  const bool moved = c.root != physicalRoot || std::string(c.path) != c.stored;
-  if (moved) {
+  if (c.redirected) {
     EXPECT_EQ(QueryAt(c.root, c.path, "Where").status, ERROR_FILE_NOT_FOUND)
         << "not visible in the native view";
   }
@@ -229,25 +232,25 @@ INSTANTIATE_TEST_SUITE_P(
     Registry, RegistryViewTest,
     ::testing::Values(
         ViewCase{"Wow32", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_32KEY,
-                 "SOFTWARE\\WOW6432Node\\ZEL\\Drv", false},
+                 "SOFTWARE\\WOW6432Node\\ZEL\\Drv", false, true},
         ViewCase{"Wow32LowerCase", HKEY_LOCAL_MACHINE, "software\\ZEL", KEY_WOW64_32KEY,
-                 "SOFTWARE\\WOW6432Node\\ZEL", false},
+                 "SOFTWARE\\WOW6432Node\\ZEL", false, true},
         ViewCase{"Wow64", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_64KEY,
-                 "SOFTWARE\\ZEL\\Drv", false},
+                 "SOFTWARE\\ZEL\\Drv", false, false},
         ViewCase{"Native", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", 0, "SOFTWARE\\ZEL\\Drv",
-                 false},
-        ViewCase{"ClassesRoot", HKEY_CLASSES_ROOT, "CLSID\\{1}", 0, "SOFTWARE\\Classes\\CLSID\\{1}",
-                 false},
+                 false, false},
+        ViewCase{"ClassesRoot", HKEY_CLASSES_ROOT, "CLSID\\{1}", 0,
+                 "SOFTWARE\\Classes\\CLSID\\{1}", false, false},
         ViewCase{"ClassesRootWow32", HKEY_CLASSES_ROOT, "CLSID\\{1}", KEY_WOW64_32KEY,
-                 "SOFTWARE\\Classes\\WOW6432Node\\CLSID\\{1}", false},
+                 "SOFTWARE\\Classes\\WOW6432Node\\CLSID\\{1}", false, true},
         ViewCase{"ClassesUnderSoftwareWow32", HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\ZEL.Doc",
-                 KEY_WOW64_32KEY, "SOFTWARE\\Classes\\WOW6432Node\\ZEL.Doc", false},
+                 KEY_WOW64_32KEY, "SOFTWARE\\Classes\\WOW6432Node\\ZEL.Doc", false, true},
         ViewCase{"AlreadyRedirected", HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\ZEL",
-                 KEY_WOW64_32KEY, "SOFTWARE\\WOW6432Node\\ZEL", false},
+                 KEY_WOW64_32KEY, "SOFTWARE\\WOW6432Node\\ZEL", false, false},
         ViewCase{"OutsideSoftware", HKEY_LOCAL_MACHINE, "SYSTEM\\ZEL", KEY_WOW64_32KEY,
-                 "SYSTEM\\ZEL", false},
+                 "SYSTEM\\ZEL", false, false},
         ViewCase{"CurrentUserIsShared", HKEY_CURRENT_USER, "Software\\ZEL", KEY_WOW64_32KEY,
-                 "Software\\ZEL", true}),
+                 "Software\\ZEL", true, false}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.label; });
 
 TEST_F(RegistryTest, SubKeysKeepTheViewOfTheirParent) {

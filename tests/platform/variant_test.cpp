@@ -150,13 +150,15 @@ void ExpectConversions(std::vector<Conversion<T>> cases, VARTYPE vt, Read read) 
     EXPECT_EQ(Hex(hr), Hex(c.hr));
     if (SUCCEEDED(c.hr)) {
       EXPECT_EQ(dest.vt, vt);
-      if (SUCCEEDED(hr) && dest.vt == vt) EXPECT_EQ(read(dest), c.expected);
+      if (SUCCEEDED(hr) && dest.vt == vt) {
+        EXPECT_EQ(read(dest), c.expected);
+      }
     } else {
       EXPECT_EQ(dest.vt, VT_R8);
       EXPECT_EQ(dest.dblVal, 99.0);
     }
     EXPECT_EQ(VariantClear(&dest), S_OK);
-    EXPECT_EQ(VariantClear(&c.src), S_OK);
+    VariantClear(&c.src);  // refused for the undefined kinds, which own nothing
   }
 }
 

@@ -1,0 +1,18 @@
+// Hardware assets, keyed by name. A hardware asset's store link is cleared whenever it leaves a
+// hardware-asset collection.
+#pragma once
+
+#include "collections/global_collection.h"
+#include "entries/hardware_asset.h"
+
+namespace corvane {
+
+class ZelHardwareAssetCollection final
+    : public GlobalCollection<ZelHardwareAssetCollection, IZelHardwareAssetCollection,
+                              IZelHardwareAsset, ZelHardwareAsset, &ZelStoreCollections::hardwareAssets> {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelHardwareAssetCollection;
+  static constexpr IID kFacetId = kClassId;
+};
+
+}  // namespace corvane

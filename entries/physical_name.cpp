@@ -1,0 +1,131 @@
+#include "entries/physical_name.h"
+
+#include <array>
+
+#include "entries/name_charset.h"
+#include "entries/physical_name_collection.h"
+#include "entries/physical_range_collection.h"
+#include "entries/property_access.h"
+
+namespace corvane {
+
+HRESULT ZelPhysicalName::FinalConstruct() {
+  name_ = cvplat::Bstr(u"");
+  rcName_ = cvplat::Bstr(u"");
+  anchor_ = std::make_shared<PhysicalNameAnchor>(PhysicalNameAnchor{this});
+  HRESULT hr = CoCreateInstance(CLSID_ZelPhysicalRangeCollection, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IZelPhysicalRangeCollection, ranges_.put_void());
+  if (FAILED(hr)) return hr;
+  rangesImpl_ = cvplat::FacetOf<ZelPhysicalRangeCollection>(ranges_.get());
+  if (!rangesImpl_) return E_ZELCONFIG_UNEXPECTED;
+  hr = rangesImpl_->SetOwner(this);
+  if (FAILED(hr)) return hr;
+  hr = CoCreateInstance(CLSID_ZelPhysicalNameCollection, nullptr, CLSCTX_INPROC_SERVER,
+                        IID_IZelPhysicalNameCollection, names_.put_void());
+  if (FAILED(hr)) return hr;
+  namesImpl_ = cvplat::FacetOf<ZelPhysicalNameCollection>(names_.get());
+  if (!namesImpl_) return E_ZELCONFIG_UNEXPECTED;
+  return AggregateFreeThreadedMarshaler();
+}
+
+// The range collection may outlive this name (a client may hold it), so it must forget its owner.
+// Enclosing lists need nothing: their handles on the anchor expire with it.
+ZelPhysicalName::~ZelPhysicalName() {
+  if (rangesImpl_) rangesImpl_->ClearOwner();
+}
+
+HRESULT ZelPhysicalName::Report(HRESULT code, std::u16string_view operation,
+                                std::u16string_view detail) const {
+  return ReportError(kClassId, code, operation, detail);
+}
+
+bool ZelPhysicalName::HasRanges() const { return rangesImpl_ && rangesImpl_->size() > 0; }
+
+// Two non-empty equal names clash, and so do two empty ones (an absent name is not empty here).
+bool ZelPhysicalName::ClashesWithEnclosing(const cvplat::Bstr& newName) const {
+  return enclosing_.AnyOf([&](const ZelPhysicalName& enclosing) {
+    const cvplat::Bstr& other = enclosing.NameValue();
+    if (newName.empty()) return !other.is_null() && other.empty();
+    return cvplat::SameText(newName, other);
+  });
+}
+
+HRESULT ZelPhysicalName::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
+
+HRESULT ZelPhysicalName::put_Name(BSTR newVal) {
+  return cvplat::Guarded([&] {
+    if (!newVal) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name");
+    cvplat::Bstr value = cvplat::Bstr::CopyOf(newVal);
+    if (!IsValidNameText(value.view())) {
+      return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name",
+                    u"The new value for PhysicalName.Name contains invalid characters.");
+    }
+    if (ClashesWithEnclosing(value)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"put_Name", value.view());
+    if (value.empty() && !HasRanges()) {
+      return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name",
+                    u"The name of the ZelPhysicalName cannot be empty when the "
+                    u"ZelPhysicalRangeCollection is empty.");
+    }
+    const bool rekey = !cvplat::SameText(name_, value);
+    return StoreKey(*this, kClassId, name_, std::move(value), rekey);
+  });
+}
+
+HRESULT ZelPhysicalName::get_PhysicalNames(IZelPhysicalNameCollection** pVal) {
+  return cvplat::Guarded([&] {
+    if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_PhysicalNames");
+    // Reading the nested collection is what places this name among its own enclosing names.
+    enclosing_.Add(anchor_);
+    namesImpl_->AddEnclosingPhysicalNames(enclosing_);
+    names_.CopyTo(pVal);
+    return S_OK;
+  });
+}
+
+HRESULT ZelPhysicalName::get_RCName(BSTR* pVal) {
+  return GetText(kClassId, rcName_, pVal, u"get_RCName");
+}
+
+HRESULT ZelPhysicalName::put_RCName(BSTR newVal) {
+  return cvplat::Guarded([&] {
+    cvplat::Bstr value = cvplat::Bstr::CopyOf(newVal);
+    if (value.empty()) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_RCName");
+    rcName_ = std::move(value);
+    return S_OK;
+  });
+}
+
+HRESULT ZelPhysicalName::get_PhysicalRanges(IZelPhysicalRangeCollection** pVal) {
+  return GetReference(kClassId, ranges_, pVal, u"get_PhysicalRanges");
+}
+
+void ZelPhysicalName::AppendEnclosingPhysicalNames(const EnclosingNames* list) {
+  if (list) {
+    enclosing_.AddAll(*list);
+  } else {
+    enclosing_.Clear();
+  }
+}
+
+std::span<const cvplat::DispMember> ZelPhysicalName::DispatchTable() {
+  using I = IZelPhysicalName;
+  static const std::array<cvplat::DispMember, 6> table{
+      CVPLAT_DISP_GET(I, "Name", 0, get_Name),
+      CVPLAT_DISP_PUT(I, "Name", 0, put_Name),
+      CVPLAT_DISP_GET(I, "PhysicalNames", 1, get_PhysicalNames),
+      CVPLAT_DISP_GET(I, "RCName", 2, get_RCName),
+      CVPLAT_DISP_PUT(I, "RCName", 2, put_RCName),
+      CVPLAT_DISP_GET(I, "PhysicalRanges", 3, get_PhysicalRanges),
+  };
+  return table;
+}
+
+std::span<const StoredProperty> ZelPhysicalName::DeclareProperties() const {
+  static const std::array<StoredProperty, 2> table{{
+      {u"Name", StoredType::String, &StoredField<ZelPhysicalName, &ZelPhysicalName::name_>},
+      {u"RCName", StoredType::String, &StoredField<ZelPhysicalName, &ZelPhysicalName::rcName_>},
+  }};
+  return table;
+}
+
+}  // namespace corvane

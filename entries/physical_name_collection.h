@@ -1,0 +1,39 @@
+// The physical names of a software module, or those nested in a physical name. Besides the
+// common rules it keeps names from being unnamed without ranges, from lacking an RCName and from
+// being placed inside themselves, which its enclosing-name list tells.
+#pragma once
+
+#include "collections/coll_base.h"
+#include "entries/enclosing_names.h"
+#include "entries/physical_name.h"
+
+namespace corvane {
+
+class ZelPhysicalNameCollection final
+    : public ZelCollBase<ZelPhysicalNameCollection, IZelPhysicalNameCollection, IZelPhysicalName,
+                         ZelPhysicalName> {
+  using Base = ZelCollBase<ZelPhysicalNameCollection, IZelPhysicalNameCollection,
+                           IZelPhysicalName, ZelPhysicalName>;
+
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelPhysicalNameCollection;
+  static constexpr IID kFacetId = CLSID_ZelPhysicalNameCollection;
+
+  // Elements that outlive the collection leave it as removed ones do.
+  ~ZelPhysicalNameCollection() override { Clear(); }
+
+  // The physical names whose nested collection this is, with the names enclosing them.
+  const EnclosingNames& EnclosingPhysicalNames() const { return enclosing_; }
+  void AddEnclosingPhysicalNames(const EnclosingNames& list) { enclosing_.AddAll(list); }
+
+  // --- hooks of the collection template --------------------------------------------------------
+  HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key);
+  HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const std::u16string& key);
+  void LinkAdded(ZelPhysicalName* impl);
+  void UnlinkRemoved(ZelPhysicalName* impl, bool clearing);
+
+ private:
+  EnclosingNames enclosing_;
+};
+
+}  // namespace corvane

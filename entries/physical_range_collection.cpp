@@ -1,0 +1,41 @@
+#include "entries/physical_range_collection.h"
+
+#include <array>
+
+#include "entries/physical_name.h"
+
+namespace corvane {
+
+HRESULT ZelPhysicalRangeCollection::Remove(VARIANT varIndex) {
+  // Checked before the index is looked at: whichever range is meant, it is the last one.
+  if (owner_ && size() == 1 && owner_->NameValue().empty()) {
+    return Report(E_ZELCONFIG_NOT_SUPPORTED, u"Remove",
+                  u"You cannot remove the last ZelPhysicalRange element if the associated "
+                  u"ZelPhysicalName.Name is empty.");
+  }
+  return Base::Remove(varIndex);
+}
+
+HRESULT ZelPhysicalRangeCollection::SetOwner(ZelPhysicalName* owner) {
+  if (!owner) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner", u"owner may not be NULL.");
+  if (owner_) {
+    return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner",
+                  u"This PhysicalRangeCollection is already owned by another PhysicalName object.");
+  }
+  owner_ = owner;
+  return S_OK;
+}
+
+std::span<const cvplat::DispMember> ZelPhysicalRangeCollection::DispatchTable() {
+  using I = IZelPhysicalRangeCollection;
+  static const std::array<cvplat::DispMember, 5> table{
+      CVPLAT_DISP_METHOD(I, "Add", 1, Add),
+      CVPLAT_DISP_METHOD(I, "Remove", 2, Remove),
+      CVPLAT_DISP_GET(I, "Count", 3, get_Count),
+      CVPLAT_DISP_GET(I, "Item", 0, get_Item),
+      CVPLAT_DISP_GET(I, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
+  };
+  return table;
+}
+
+}  // namespace corvane

@@ -1,0 +1,62 @@
+// Getter and key-setter steps shared by the name and range classes, so each class states only
+// its own rules. Every failure is reported with the class identity the caller passes.
+#pragma once
+
+#include <corvane/corvane.h>
+#include <platform/bstr_string.h>
+#include <platform/com_ptr.h>
+#include <platform/object.h>
+
+#include <string_view>
+#include <utility>
+
+#include "collections/coll_element.h"
+#include "store/error_reporting.h"
+
+namespace corvane {
+
+// A string getter: a new copy for the caller.
+inline HRESULT GetText(REFCLSID reportingClass, const cvplat::Bstr& value, BSTR* out,
+                       std::u16string_view operation) {
+  return cvplat::Guarded([&] {
+    if (!out) return ReportError(reportingClass, E_ZELCONFIG_INVALID_POINTER, operation);
+    *out = nullptr;
+    *out = value.Copy();
+    return S_OK;
+  });
+}
+
+inline HRESULT GetNumber(REFCLSID reportingClass, LONG value, LONG* out,
+                         std::u16string_view operation) {
+  return cvplat::Guarded([&] {
+    if (!out) return ReportError(reportingClass, E_ZELCONFIG_INVALID_POINTER, operation);
+    *out = value;
+    return S_OK;
+  });
+}
+
+// An object getter: a new reference for the caller.
+template <class I>
+HRESULT GetReference(REFCLSID reportingClass, const cvplat::ComPtr<I>& value, I** out,
+                  std::u16string_view operation) {
+  return cvplat::Guarded([&] {
+    if (!out) return ReportError(reportingClass, E_ZELCONFIG_INVALID_POINTER, operation);
+    value.CopyTo(out);
+    return S_OK;
+  });
+}
+
+// Stores a new key value and, when rekey is set, has every owning collection re-key the element.
+// If one refuses, the old value comes back (the owners already keep the element under it) and
+// the refusal is reported as a failed put_Name with the new value as detail.
+inline HRESULT StoreKey(ZelCollElement& element, REFCLSID reportingClass, cvplat::Bstr& field,
+                        cvplat::Bstr newValue, bool rekey) {
+  cvplat::Bstr old = std::exchange(field, std::move(newValue));
+  if (!rekey) return S_OK;
+  const HRESULT hr = element.NotifyOwners(field.view(), old.view());
+  if (SUCCEEDED(hr)) return S_OK;
+  const cvplat::Bstr refused = std::exchange(field, std::move(old));
+  return ReportError(reportingClass, hr, u"put_Name", refused.view());
+}
+
+}  // namespace corvane

@@ -1,0 +1,31 @@
+// ZelSoftwareModule: the collection-facing part of the element (store link, owner list, key). Its own
+// properties and rules are built with the element's family.
+#pragma once
+
+#include <corvane/corvane.h>
+#include <corvane/interface_traits.h>
+#include <platform/automation.h>
+#include <platform/bstr_string.h>
+
+#include "collections/coll_element.h"
+#include "collections/component_base.h"
+#include "persistence/xml_serialize.h"
+
+namespace corvane {
+
+class ZelSoftwareModule : public cvplat::AutomationObject<ZelSoftwareModule, IZelSoftwareModule2>,
+             public XMLSerialize,
+             public ZelCSComponentBase,
+             public ZelCollElement {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelSoftwareModule;
+  static constexpr IID kFacetId = CLSID_ZelSoftwareModule;
+  using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollElement, XMLSerialize>;
+
+  std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
+
+ protected:
+  cvplat::Bstr name_{u""};
+};
+
+}  // namespace corvane

@@ -1,0 +1,92 @@
+// ZelConfigStore: the root of the object model. It owns the six global collections and the
+// record every object of the store points to, describes the library, resolves logical names and
+// knows the store-file locations.
+#pragma once
+
+#include <corvane/corvane.h>
+#include <corvane/interface_traits.h>
+#include <platform/automation.h>
+#include <platform/bstr_string.h>
+
+#include "collections/store_collections.h"
+#include "persistence/xml_serialize.h"
+#include "store/store_locations.h"
+
+namespace corvane {
+
+class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZelConfigStore>,
+                             public XMLSerialize {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelConfigStore;
+  static constexpr IID kFacetId = kClassId;
+  using FacetsOfBases = cvplat::FacetList<XMLSerialize>;
+
+  static constexpr LONG kSpecificationMajorVersion = 1;
+  static constexpr LONG kSpecificationMinorVersion = 7;
+
+  ~ZelConfigStore() override;
+
+  HRESULT get_Name(BSTR* pVal) override;
+  HRESULT get_Description(BSTR* pVal) override;
+  HRESULT put_Description(BSTR newVal) override;
+  HRESULT get_Vendor(BSTR* pVal) override;
+  HRESULT get_Revision(BSTR* pVal) override;
+  HRESULT get_SpecificationMajorVersion(LONG* pVal) override;
+  HRESULT get_SpecificationMinorVersion(LONG* pVal) override;
+  HRESULT get_HardwareAssets(IZelHardwareAssetCollection** pVal) override;
+  HRESULT get_DriverSessions(IZelDriverSessionCollection** pVal) override;
+  HRESULT get_LogicalNames(IZelLogicalNameCollection** pVal) override;
+  HRESULT get_Sessions(IZelSessionCollection** pVal) override;
+  HRESULT get_PublishedAPIs(IZelPublishedAPICollection** pVal) override;
+  HRESULT get_SoftwareModules(IZelSoftwareModuleCollection** pVal) override;
+  HRESULT Deserialize(BSTR DataStoreFileSpec) override;
+  HRESULT Serialize(BSTR DataStoreFileSpec) override;
+  HRESULT GetDriverSession(BSTR LogicalName, IZelDriverSession** pVal) override;
+  HRESULT GetSession(BSTR LogicalName, IZelSession** pVal) override;
+  HRESULT get_MasterLocation(BSTR* pVal) override;
+  HRESULT get_ProcessDefaultLocation(BSTR* pVal) override;
+  HRESULT put_ProcessDefaultLocation(BSTR newVal) override;
+  HRESULT get_ActualLocation(BSTR* pVal) override;
+
+  static std::span<const cvplat::DispMember> DispatchTable();
+  std::span<const StoredProperty> DeclareProperties() const override;
+
+  // Empties the six collections in their fixed order; E_FAIL without a collection record.
+  HRESULT EmptyStore();
+  // Creates a second store and reads file into it; the new store comes back with the read's status.
+  static HRESULT CreateFromFile(BSTR file, IZelConfigStore** result);
+
+  ZelStoreCollections* Collections() const { return record_.get(); }
+  const LocationSetting& DataFolder() const { return dataFolder_; }
+
+ protected:
+  HRESULT FinalConstruct() override;
+
+ private:
+  HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {});
+  // The leading checks reading and writing share: data-folder flags (and, for reads, a
+  // previous successful read).
+  HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);
+  template <class Interface, class Collection>
+  HRESULT HandOut(const cvplat::ComPtr<Collection>& collection, Interface** result,
+                  std::u16string_view operation);
+
+  cvplat::Bstr name_;
+  cvplat::Bstr vendor_;
+  cvplat::Bstr revision_;
+  cvplat::Bstr description_;
+  LocationSetting dataFolder_;
+  LocationSetting master_;
+  cvplat::Bstr processDefaultLocation_{u""};
+  cvplat::Bstr actualLocation_{u""};
+  cvplat::ComPtr<IZelLogicalNameCollection> logicalNames_;
+  cvplat::ComPtr<IZelPublishedAPICollection> publishedApis_;
+  cvplat::ComPtr<IZelSoftwareModuleCollection> softwareModules_;
+  cvplat::ComPtr<IZelSessionCollection> sessions_;
+  cvplat::ComPtr<IZelHardwareAssetCollection> hardwareAssets_;
+  cvplat::ComPtr<IZelDriverSessionCollection> driverSessions_;
+  StoreLink record_;
+  bool deserialized_ = false;
+};
+
+}  // namespace corvane
