@@ -38,3 +38,5 @@ const ClassInfo* FindClass(REFCLSID clsid) {
 }
 
 }  // namespace corvane
+
+extern "C" const int corvane_library_anchor = 1;
