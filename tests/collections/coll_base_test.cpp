@@ -17,13 +17,22 @@ using testing_support::TestItems;
 
 const std::u16string kPrefix = u"Corvane.ZelHardwareAssetCollection.1: ";
 
-VARIANT Text(const char16_t* text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(text);
-  return v;
-}
+// A string index that frees itself; converts to the VARIANT the collection takes by value.
+class Text {
+ public:
+  explicit Text(const char16_t* text) {
+    VariantInit(&v_);
+    v_.vt = VT_BSTR;
+    v_.bstrVal = SysAllocString(text);
+  }
+  ~Text() { VariantClear(&v_); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  operator VARIANT() const { return v_; }  // NOLINT: borrowed for the call
+
+ private:
+  VARIANT v_;
+};
 VARIANT Number(double value) {
   VARIANT v;
   VariantInit(&v);
@@ -109,7 +118,10 @@ TEST_F(CollectionTemplateTest, ItemIndexRules) {
     const char16_t* found;        // name found, or null for a failure
     const char16_t* description;  // after the source prefix
   };
-  VARIANT byRefText = Text(u"2");
+  VARIANT byRefText;
+  VariantInit(&byRefText);
+  byRefText.vt = VT_BSTR;
+  byRefText.bstrVal = SysAllocString(u"2");
   VARIANT byRef;
   VariantInit(&byRef);
   byRef.vt = VT_BSTR | VT_BYREF;
@@ -120,9 +132,11 @@ TEST_F(CollectionTemplateTest, ItemIndexRules) {
   boolean.boolVal = VARIANT_TRUE;
   VARIANT empty;
   VariantInit(&empty);
+  const Text dmmUpper(u"DMM");
+  const Text dmmLower(u"dmm");
   Case cases[] = {
-      {"key", Text(u"DMM"), u"DMM", nullptr},
-      {"key is case-sensitive", Text(u"dmm"), nullptr, u"get_Item failed.  dmm does not exist in the collection. "},
+      {"key", dmmUpper, u"DMM", nullptr},
+      {"key is case-sensitive", dmmLower, nullptr, u"get_Item failed.  dmm does not exist in the collection. "},
       {"position 1", Number(1), u"DMM", nullptr},
       {"2.5 rounds to even", Number(2.5), u"Scope", nullptr},
       {"position 0", Number(0), nullptr, u"get_Item failed.  0 does not exist in the collection. "},
@@ -142,7 +156,6 @@ TEST_F(CollectionTemplateTest, ItemIndexRules) {
       EXPECT_FALSE(item) << c.label;
       EXPECT_EQ(TakeErrorRecord().description, kPrefix + c.description) << c.label;
     }
-    VariantClear(&c.index);
   }
   VariantClear(&byRefText);
   ComPtr<ITestItem> ignored;
@@ -156,16 +169,12 @@ TEST_F(CollectionTemplateTest, RemoveIndexRules) {
   EXPECT_EQ(items_->Remove(Number(0)), E_ZELCONFIG_INVALID_ARGUMENT);
   EXPECT_EQ(TakeErrorRecord().description, kPrefix + u"Remove failed.  Invalid argument.  ");
   EXPECT_EQ(items_->Remove(Number(3)), E_ZELCONFIG_INVALID_ARGUMENT);
-  VARIANT missing = Text(u"c");
-  EXPECT_EQ(items_->Remove(missing), E_ZELCONFIG_NOT_EXIST);
+  EXPECT_EQ(items_->Remove(Text(u"c")), E_ZELCONFIG_NOT_EXIST);
   EXPECT_EQ(TakeErrorRecord().description, kPrefix + u"Remove failed.  c does not exist in the collection. ");
-  VariantClear(&missing);
   EXPECT_EQ(Count(), 2);
   EXPECT_EQ(items_->Remove(Number(2)), S_OK);
   EXPECT_EQ(NameAt(Number(1)), u"a");
-  VARIANT key = Text(u"a");
-  EXPECT_EQ(items_->Remove(key), S_OK);
-  VariantClear(&key);
+  EXPECT_EQ(items_->Remove(Text(u"a")), S_OK);
   EXPECT_EQ(Count(), 0);
 }
 
@@ -226,9 +235,7 @@ TEST_F(CollectionTemplateTest, FailedRenameLeavesEveryOwnerWithTheRestoredKey) {
   EXPECT_EQ(shared->put_Name(z.get()), S_OK);
   EXPECT_EQ(NameAt(Text(u"z")), u"z");
   EXPECT_EQ(NameAt(Text(u"z"), second.get()), u"z");
-  VARIANT key = Text(u"z");
-  EXPECT_EQ(second->Remove(key), S_OK);
-  VariantClear(&key);
+  EXPECT_EQ(second->Remove(Text(u"z")), S_OK);
 }
 
 TEST_F(CollectionTemplateTest, EnumeratorSurvivesChangesAndClones) {
