@@ -2,16 +2,16 @@
 // reads and writes alike), so a change made by another process is seen by the next call.
 #include <platform/registry.h>
 
-#include "registry_handle.h"
-#include "registry_storage.h"
-#include "registry_tree.h"
-
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "registry_handle.h"
+#include "registry_storage.h"
+#include "registry_tree.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ KeyPath Located(const RegistryKeyHandle& key) {
   return key.view32 ? cvplat::registry_detail::MapTo32BitView(key.path) : key.path;
 }
 
-std::string_view ValueName(LPCSTR name) { return name == nullptr ? std::string_view() : name; }
+std::string_view ValueName(LPCSTR name) {
+  return name == nullptr ? std::string_view() : name;
+}
 
 // The key named by `subKey` below `parent`, with the view and access asked for. The 32-bit view
 // is inherited: a sub-key of a redirected key stays in the redirected branch.
@@ -109,8 +111,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType,
-                      BYTE* lpData, DWORD* lpcbData) {
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
+                      DWORD* lpcbData) {
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -194,4 +196,6 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
   });
 }
 
-LONG RegCloseKey(HKEY hKey) { return cvplat::registry_detail::CloseKeyHandle(hKey); }
+LONG RegCloseKey(HKEY hKey) {
+  return cvplat::registry_detail::CloseKeyHandle(hKey);
+}

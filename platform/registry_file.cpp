@@ -47,33 +47,37 @@ void AppendHexByte(std::string& out, unsigned byte) {
 
 // ---- writing ----
 
+// The two-character escape for a byte that has one, else nullptr.
+const char* ShortEscape(char c) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\0':
+      return "\\0";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    default:
+      return nullptr;
+  }
+}
+
 void AppendQuoted(std::string& out, std::string_view bytes) {
   out += '"';
   for (std::size_t i = 0; i < bytes.size();) {
-    const char c = bytes[i];
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; ++i; continue;
-      case '\\': out += "\\\\"; ++i; continue;
-      case '\0': out += "\\0"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
-      case '\n': out += "\\n"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      default: break;
-    }
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      AppendHexByte(out, byte);
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (const char* escape = ShortEscape(bytes[i])) {
+      out += escape;
       ++i;
       continue;
     }
-    if (byte < 0x80) {
-      out += c;
-      ++i;
-      continue;
-    }
-    // Copy a whole well-formed UTF-8 sequence; escape a stray byte on its own.
-    const std::size_t length = Utf8SequenceLength(bytes, i);
+    // Well-formed UTF-8 is copied whole; control characters and stray bytes become \xHH.
+    const std::size_t length = (byte < 0x20 || byte == 0x7F) ? 0 : Utf8SequenceLength(bytes, i);
     if (length == 0) {
       out += "\\x";
       AppendHexByte(out, byte);
@@ -100,8 +104,7 @@ void AppendValue(std::string& out, const RegistryValue& value) {
     AppendQuoted(out, value.name);
   }
   out += '=';
-  const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()),
-                               value.data.size());
+  const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()), value.data.size());
   if (value.type == kTypeSz || value.type == kTypeExpandSz) {
     out += value.type == kTypeSz ? "sz" : "expand_sz";
     if (!bytes.empty() && bytes.back() == '\0') {
@@ -112,10 +115,9 @@ void AppendValue(std::string& out, const RegistryValue& value) {
       AppendQuoted(out, bytes);
     }
   } else if (value.type == kTypeDword && value.data.size() == 4) {
-    const DWORD number = static_cast<DWORD>(value.data[0]) |
-                         (static_cast<DWORD>(value.data[1]) << 8) |
-                         (static_cast<DWORD>(value.data[2]) << 16) |
-                         (static_cast<DWORD>(value.data[3]) << 24);
+    const DWORD number =
+        static_cast<DWORD>(value.data[0]) | (static_cast<DWORD>(value.data[1]) << 8) |
+        (static_cast<DWORD>(value.data[2]) << 16) | (static_cast<DWORD>(value.data[3]) << 24);
     char text[16];
     std::snprintf(text, sizeof text, "dword:%08x", static_cast<unsigned>(number));
     out += text;
@@ -167,12 +169,24 @@ class LineReader {
       }
       if (AtEnd()) return false;
       switch (line_[pos_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '0': out += '\0'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '0':
+          out += '\0';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
         case 'x': {
           if (pos_ + 2 > line_.size()) return false;
           const int high = HexDigit(line_[pos_]);
@@ -182,7 +196,8 @@ class LineReader {
           pos_ += 2;
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -221,7 +236,9 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
-std::vector<BYTE> ToBytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<BYTE> ToBytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 bool ParseValueData(LineReader& reader, DWORD& type, std::vector<BYTE>& data) {
   std::string_view tag;
@@ -276,7 +293,7 @@ bool ParseValueLine(std::string_view line, RegistryKey& key) {
 
 bool ParseSectionPath(std::string_view inner, KeyPath& path) {
   path.clear();
-  if (!AppendRelativePath(path, inner)) return false;
+  if (!AppendRelativePath(path, inner) || path.empty()) return false;
   return EqualsNoCase(path[0], kLocalMachine) || EqualsNoCase(path[0], kCurrentUser);
 }
 

@@ -1,11 +1,11 @@
 // Reading and writing the registry's text file. The format is described in registry_file.cpp.
 #pragma once
 
-#include "registry_tree.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "registry_tree.h"
 
 namespace cvplat::registry_detail {
 

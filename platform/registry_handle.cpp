@@ -11,7 +11,8 @@ namespace {
 
 struct PredefinedKeys {
   RegistryKeyHandle classesRoot{
-      {std::string(kLocalMachine), std::string(kSoftware), std::string(kClasses)}, false,
+      {std::string(kLocalMachine), std::string(kSoftware), std::string(kClasses)},
+      false,
       KEY_ALL_ACCESS};
   RegistryKeyHandle currentUser{{std::string(kCurrentUser)}, false, KEY_ALL_ACCESS};
   RegistryKeyHandle localMachine{{std::string(kLocalMachine)}, false, KEY_ALL_ACCESS};
@@ -25,8 +26,7 @@ PredefinedKeys& Predefined() {
 
 bool IsPredefined(HKEY handle) {
   PredefinedKeys& keys = Predefined();
-  return handle == &keys.classesRoot || handle == &keys.currentUser ||
-         handle == &keys.localMachine;
+  return handle == &keys.classesRoot || handle == &keys.currentUser || handle == &keys.localMachine;
 }
 
 // Open handles, stored complemented: the table must not count as a reference to them, or the
@@ -41,7 +41,9 @@ OpenHandles& Open() {
   return *open;
 }
 
-std::uintptr_t Hide(HKEY handle) { return ~reinterpret_cast<std::uintptr_t>(handle); }
+std::uintptr_t Hide(HKEY handle) {
+  return ~reinterpret_cast<std::uintptr_t>(handle);
+}
 
 }  // namespace
 
@@ -79,9 +81,13 @@ LONG CloseKeyHandle(HKEY handle) {
 HKEY RegistryPredefinedKey(std::uintptr_t which) {
   using cvplat::registry_detail::Predefined;
   switch (which) {
-    case 0x80000000u: return &Predefined().classesRoot;
-    case 0x80000001u: return &Predefined().currentUser;
-    case 0x80000002u: return &Predefined().localMachine;
-    default: return nullptr;
+    case 0x80000000u:
+      return &Predefined().classesRoot;
+    case 0x80000001u:
+      return &Predefined().currentUser;
+    case 0x80000002u:
+      return &Predefined().localMachine;
+    default:
+      return nullptr;
   }
 }

@@ -2,11 +2,11 @@
 // foreign handle yields ERROR_INVALID_HANDLE instead of undefined behaviour.
 #pragma once
 
-#include "registry_path.h"
-
 #include <platform/registry.h>
 
 #include <optional>
+
+#include "registry_path.h"
 
 struct RegistryKeyHandle {
   // The native path; the 32-bit view is applied when the key is looked up, so sub-keys opened

@@ -5,7 +5,9 @@
 namespace cvplat::registry_detail {
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -73,8 +75,8 @@ bool AppendRelativePath(KeyPath& base, std::string_view relative) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = relative.find('\\', start);
-    const std::string_view segment =
-        relative.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view segment = relative.substr(
+        start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!IsValidKeyName(segment)) return false;
     added.emplace_back(segment);
     if (end == std::string_view::npos) break;
@@ -93,7 +95,9 @@ std::string JoinPath(const KeyPath& path) {
   return joined;
 }
 
-std::string FoldedKey(const KeyPath& path) { return FoldCase(JoinPath(path)); }
+std::string FoldedKey(const KeyPath& path) {
+  return FoldCase(JoinPath(path));
+}
 
 KeyPath MapTo32BitView(const KeyPath& native) {
   if (native.size() < 2 || !EqualsNoCase(native[0], kLocalMachine) ||

@@ -1,21 +1,20 @@
 #include "registry_storage.h"
 
-#include "registry_file.h"
-
-#include <platform/registry.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <platform/registry.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "registry_file.h"
 
 namespace cvplat::registry_detail {
 
@@ -39,7 +38,7 @@ class FileDescriptor {
 
 LONG WriteErrorFrom(int error) {
   return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED
-                                                                : ERROR_CANTWRITE;
+                                                               : ERROR_CANTWRITE;
 }
 
 // Reads the whole file; returns 0 or the errno of the failure.
@@ -101,7 +100,8 @@ LONG ReplaceFile(const std::string& fileName, std::string_view contents) {
     return WriteErrorFrom(error);
   }
   // Make the rename itself durable.
-  FileDescriptor directory(::open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor directory(
+      ::open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.valid()) ::fsync(directory.get());
   return ERROR_SUCCESS;
 }
@@ -112,7 +112,8 @@ LONG ReplaceFile(const std::string& fileName, std::string_view contents) {
 class WriterLock {
  public:
   explicit WriterLock(const std::string& fileName)
-      : fd_(::open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
+      : fd_(::open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                   0644)) {
     if (!fd_.valid()) {
       status_ = WriteErrorFrom(errno);
       return;

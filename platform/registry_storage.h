@@ -4,12 +4,12 @@
 // writers in different processes lose nothing.
 #pragma once
 
-#include "registry_tree.h"
-
 #include <platform/types.h>
 
 #include <functional>
 #include <string>
+
+#include "registry_tree.h"
 
 namespace cvplat::registry_detail {
 

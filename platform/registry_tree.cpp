@@ -49,7 +49,9 @@ bool RegistryKey::DeleteValue(std::string_view name) {
   return false;
 }
 
-RegistryTree::RegistryTree() { EnsureBuiltIns(); }
+RegistryTree::RegistryTree() {
+  EnsureBuiltIns();
+}
 
 void RegistryTree::EnsureBuiltIns() {
   for (const KeyPath& path : BuiltInKeys()) Ensure(path);
@@ -99,7 +101,9 @@ void RegistryTree::EraseBelow(const std::string& foldedPath, bool includingSelf)
   EnsureBuiltIns();
 }
 
-void RegistryTree::EraseTree(const KeyPath& path) { EraseBelow(FoldedKey(path), true); }
+void RegistryTree::EraseTree(const KeyPath& path) {
+  EraseBelow(FoldedKey(path), true);
+}
 
 void RegistryTree::Clear(const KeyPath& path) {
   if (RegistryKey* key = Find(path)) key->values.clear();

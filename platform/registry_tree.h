@@ -1,8 +1,6 @@
 // The in-memory registry: every key by full path, each with its values in insertion order.
 #pragma once
 
-#include "registry_path.h"
-
 #include <platform/types.h>
 
 #include <map>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "registry_path.h"
 
 namespace cvplat::registry_detail {
 

@@ -34,6 +34,7 @@ struct Note {
   Bytes desc;
 };
 
+constexpr std::uint64_t kVersionNoteSize = 28;
 const Note kGnuNote = {"GNU", 3, {1, 2, 3, 4, 5}};
 const Note kVersion = {"Corvane", 1, {0x34, 0x12, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x80}};
 const Note kWrongType = {"Corvane", 2, kVersion.desc};
@@ -66,6 +67,7 @@ struct ImageShape {
   bool noteSegment = false;
   bool extendedSectionCount = false;
   std::uint16_t sectionEntrySizeCut = 0;  // bytes taken off the real entry size
+  std::uint64_t sectionSizeCut = 0;       // bytes of the notes left outside the note section
 };
 
 // Header, optional program header, notes, then a section table [null, notes].
@@ -125,13 +127,15 @@ Bytes BuildImage(const ImageShape& shape, const Bytes& notes) {
       if (shape.extendedSectionCount) Put(&image, table + offsetof(Elf64_Shdr, sh_size), 2, 8);
       Put(&image, notesEntry + offsetof(Elf64_Shdr, sh_type), shape.sectionType, 4);
       Put(&image, notesEntry + offsetof(Elf64_Shdr, sh_offset), notesAt, 8);
-      Put(&image, notesEntry + offsetof(Elf64_Shdr, sh_size), notes.size(), 8);
+      Put(&image, notesEntry + offsetof(Elf64_Shdr, sh_size), notes.size() - shape.sectionSizeCut,
+          8);
       Put(&image, notesEntry + offsetof(Elf64_Shdr, sh_addralign), shape.noteAlignment, 8);
     } else {
       if (shape.extendedSectionCount) Put(&image, table + offsetof(Elf32_Shdr, sh_size), 2, 4);
       Put(&image, notesEntry + offsetof(Elf32_Shdr, sh_type), shape.sectionType, 4);
       Put(&image, notesEntry + offsetof(Elf32_Shdr, sh_offset), notesAt, 4);
-      Put(&image, notesEntry + offsetof(Elf32_Shdr, sh_size), notes.size(), 4);
+      Put(&image, notesEntry + offsetof(Elf32_Shdr, sh_size), notes.size() - shape.sectionSizeCut,
+          4);
       Put(&image, notesEntry + offsetof(Elf32_Shdr, sh_addralign), shape.noteAlignment, 4);
     }
   }
@@ -182,6 +186,11 @@ const ImageCase kCases[] = {
      Shape([](ImageShape* s) { s->extendedSectionCount = true; }),
      {kVersion},
      true},
+    // The first note claims more than its section holds; what follows the section is not a note.
+    {"NoteOverrunsItsSection",
+     Shape([](ImageShape* s) { s->sectionSizeCut = kVersionNoteSize + 4; }),
+     {kGnuNote, kVersion},
+     false},
     {"WrongType", {}, {kWrongType}, false},
     {"WrongOwner", {}, {kWrongOwner}, false},
     {"LongerOwner", {}, {kLongerOwner}, false},

@@ -2,6 +2,9 @@
 // (round trip, malformed files, atomic replacement) and writers in several processes.
 #include <gtest/gtest.h>
 #include <platform/registry.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,10 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -138,18 +137,18 @@ TEST_F(RegistryTest, CreateMakesIntermediateKeysAndReportsDisposition) {
   DWORD disposition = 0;
   {
     Key key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drivers\\Scope", 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
-                              &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drivers\\Scope", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(), &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   }
   {
     Key key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\zel\\drivers\\scope", 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
-                              &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\zel\\drivers\\scope", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(), &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   }
   Key parent;
@@ -177,9 +176,9 @@ TEST_F(RegistryTest, KeysAndValueNamesIgnoreLetterCaseAndKeepTheirFirstSpelling)
                             KEY_ALL_ACCESS, nullptr, other.out(), nullptr),
             ERROR_SUCCESS);
   Key config;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\config", 0, KEY_ALL_ACCESS,
-                          config.out()),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\config", 0, KEY_ALL_ACCESS, config.out()),
+      ERROR_SUCCESS);
   ASSERT_EQ(SetDword(config, "TIMEOUT", 2), ERROR_SUCCESS);
 
   for (const char* name : {"timeout", "TIMEOUT", "TimeOut"}) {
@@ -206,7 +205,9 @@ struct ViewCase {
   bool redirected;  // the native view does not see it at `path`
 };
 
-void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const ViewCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class RegistryViewTest : public RegistryTest, public ::testing::WithParamInterface<ViewCase> {};
 
@@ -230,27 +231,28 @@ TEST_P(RegistryViewTest, KeyLandsAtTheMappedPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Registry, RegistryViewTest,
-    ::testing::Values(
-        ViewCase{"Wow32", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_32KEY,
-                 "SOFTWARE\\WOW6432Node\\ZEL\\Drv", false, true},
-        ViewCase{"Wow32LowerCase", HKEY_LOCAL_MACHINE, "software\\ZEL", KEY_WOW64_32KEY,
-                 "SOFTWARE\\WOW6432Node\\ZEL", false, true},
-        ViewCase{"Wow64", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_64KEY,
-                 "SOFTWARE\\ZEL\\Drv", false, false},
-        ViewCase{"Native", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", 0, "SOFTWARE\\ZEL\\Drv",
-                 false, false},
-        ViewCase{"ClassesRoot", HKEY_CLASSES_ROOT, "CLSID\\{1}", 0,
-                 "SOFTWARE\\Classes\\CLSID\\{1}", false, false},
-        ViewCase{"ClassesRootWow32", HKEY_CLASSES_ROOT, "CLSID\\{1}", KEY_WOW64_32KEY,
-                 "SOFTWARE\\Classes\\WOW6432Node\\CLSID\\{1}", false, true},
-        ViewCase{"ClassesUnderSoftwareWow32", HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\ZEL.Doc",
-                 KEY_WOW64_32KEY, "SOFTWARE\\Classes\\WOW6432Node\\ZEL.Doc", false, true},
-        ViewCase{"AlreadyRedirected", HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\ZEL",
-                 KEY_WOW64_32KEY, "SOFTWARE\\WOW6432Node\\ZEL", false, false},
-        ViewCase{"OutsideSoftware", HKEY_LOCAL_MACHINE, "SYSTEM\\ZEL", KEY_WOW64_32KEY,
-                 "SYSTEM\\ZEL", false, false},
-        ViewCase{"CurrentUserIsShared", HKEY_CURRENT_USER, "Software\\ZEL", KEY_WOW64_32KEY,
-                 "Software\\ZEL", true, false}),
+    ::testing::Values(ViewCase{"Wow32", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_32KEY,
+                               "SOFTWARE\\WOW6432Node\\ZEL\\Drv", false, true},
+                      ViewCase{"Wow32LowerCase", HKEY_LOCAL_MACHINE, "software\\ZEL",
+                               KEY_WOW64_32KEY, "SOFTWARE\\WOW6432Node\\ZEL", false, true},
+                      ViewCase{"Wow64", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", KEY_WOW64_64KEY,
+                               "SOFTWARE\\ZEL\\Drv", false, false},
+                      ViewCase{"Native", HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL\\Drv", 0,
+                               "SOFTWARE\\ZEL\\Drv", false, false},
+                      ViewCase{"ClassesRoot", HKEY_CLASSES_ROOT, "CLSID\\{1}", 0,
+                               "SOFTWARE\\Classes\\CLSID\\{1}", false, false},
+                      ViewCase{"ClassesRootWow32", HKEY_CLASSES_ROOT, "CLSID\\{1}", KEY_WOW64_32KEY,
+                               "SOFTWARE\\Classes\\WOW6432Node\\CLSID\\{1}", false, true},
+                      ViewCase{"ClassesUnderSoftwareWow32", HKEY_LOCAL_MACHINE,
+                               "SOFTWARE\\Classes\\ZEL.Doc", KEY_WOW64_32KEY,
+                               "SOFTWARE\\Classes\\WOW6432Node\\ZEL.Doc", false, true},
+                      ViewCase{"AlreadyRedirected", HKEY_LOCAL_MACHINE,
+                               "SOFTWARE\\WOW6432Node\\ZEL", KEY_WOW64_32KEY,
+                               "SOFTWARE\\WOW6432Node\\ZEL", false, false},
+                      ViewCase{"OutsideSoftware", HKEY_LOCAL_MACHINE, "SYSTEM\\ZEL",
+                               KEY_WOW64_32KEY, "SYSTEM\\ZEL", false, false},
+                      ViewCase{"CurrentUserIsShared", HKEY_CURRENT_USER, "Software\\ZEL",
+                               KEY_WOW64_32KEY, "Software\\ZEL", true, false}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.label; });
 
 TEST_F(RegistryTest, SubKeysKeepTheViewOfTheirParent) {
@@ -367,7 +369,8 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheFileExactly) {
       {"ill-formed UTF-8", "Latin1", REG_SZ,
        "\xff\xfe \xc3 \xe2\x82 \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80\0"s},
       {"well-formed UTF-8", "Unicode", REG_SZ,
-       "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x98\x80\0"s},
+       "Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x9c\x93 \xf0\x9f\x98\x80\0"s},
       {"looks like file syntax", "Syntax", REG_SZ, "\n[HKEY_LOCAL_MACHINE\\X]\n;\n@=sz:\"\"\0"s},
       {"name with syntax", "=\"[a]\\\n;#@", REG_SZ, "1\0"s},
       {"name @ is not the default", "@", REG_SZ, "named\0"s},
@@ -466,6 +469,7 @@ TEST_F(RegistryTest, MalformedFileFailsEveryOperationAndIsNeverOverwritten) {
       "\"Orphan\"=dword:00000001\n",
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEL\n",
       "[HKEY_BOGUS\\ZEL]\n",
+      "[]\n",
       "[HKEY_CLASSES_ROOT\\ZEL]\n",
       "[HKEY_LOCAL_MACHINE\\\\ZEL]\n",
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEL\\]\n",
@@ -605,8 +609,9 @@ TEST_F(RegistryTest, HandlesAndArgumentsAreChecked) {
   EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "A", 0, REG_BINARY, nullptr, 4),
             ERROR_INVALID_PARAMETER);
 
-  const char* const badPaths[] = {"\\SOFTWARE", "SOFTWARE\\", "SOFTWARE\\\\ZEL", "\\",
-                                  "SOFTWARE\\Bad\x01Name", "SOFTWARE\\Bad\xffUtf8"};
+  const char* const badPaths[] = {
+      "\\SOFTWARE",           "SOFTWARE\\", "SOFTWARE\\\\ZEL", "\\", "SOFTWARE\\Bad\x01Name",
+      "SOFTWARE\\Bad\xffUtf8"};
   for (const char* path : badPaths) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_INVALID_PARAMETER)
         << path;
@@ -739,17 +744,31 @@ TEST_F(RegistryTest, WriteThatCannotCompleteLeavesTheFileAsItWas) {
   EXPECT_TRUE(StrayFiles().empty());
 }
 
-TEST_F(RegistryTest, WriteIntoAFolderThatCannotBeWrittenFails) {
+TEST_F(RegistryTest, WriteIntoAMissingFolderFails) {
   ::setenv("CORVANE_REGISTRY", (folder_ / "missing" / "registry.txt").c_str(), 1);
   EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "V", 1), ERROR_CANTWRITE);
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
 
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+TEST_F(RegistryTest, WriteIntoAReadOnlyFolderIsDeniedAndChangesNothing) {
   const fs::path locked = folder_ / "locked";
   fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   ::setenv("CORVANE_REGISTRY", (locked / "registry.txt").c_str(), 1);
-  EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "V", 1), ERROR_ACCESS_DENIED);
-  fs::permissions(locked, fs::perms::owner_all);
+  ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "V", 1), ERROR_SUCCESS);  // also leaves the lock file
+  file_ = (locked / "registry.txt").string();
+  const std::string before = ReadFile();
+  fs::permissions(folder_, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  // Folder permissions do not stop root, so the attempt is made as an unprivileged user.
+  const pid_t child = Spawn([] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    return SetDword(HKEY_CURRENT_USER, "V", 2) == ERROR_ACCESS_DENIED;
+  });
+  EXPECT_TRUE(ExitedCleanly(child));
+  EXPECT_EQ(ReadFile(), before);
+  EXPECT_EQ(QueryAt(HKEY_CURRENT_USER, nullptr, "V").data, "\x01\0\0\0"s);
+  fs::permissions(locked, fs::perms::owner_all);  // so that the folder can be removed
 }
 
 }  // namespace
