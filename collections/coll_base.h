@@ -44,6 +44,12 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
   using Entries = KeyedEntries<ElementRef>;
   using Entry = typename Entries::Entry;
 
+  // An element a client still holds must not keep this collection as an owner: a later rename
+  // would call into freed memory. Only the owner list is touched; Derived is already gone here.
+  ~ZelCollBase() override {
+    for (auto& [sortKey, entry] : entries_) entry.value.impl->RemoveOwner(this);
+  }
+
   // --- automation members -------------------------------------------------------------------
 
   HRESULT get_Count(LONG* count) {

@@ -13,6 +13,14 @@ class GlobalCollection : public ZelCollBase<Derived, IColl, IElem, ElemImpl>,
  public:
   static constexpr auto kGlobalSlot = Slot;
   using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollection, XMLSerialize>;
+
+  // Elements a client still holds must not keep this collection as a referrer: a later referrer
+  // count would read the freed collection's store link. Runs while every part is still alive.
+  ~GlobalCollection() override {
+    if constexpr (GlobalCollection::kElementHasReferrers()) {
+      for (auto& [sortKey, entry] : this->entries()) entry.value.impl->RemoveReferrer(this);
+    }
+  }
 };
 
 }  // namespace corvane

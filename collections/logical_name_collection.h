@@ -1,4 +1,6 @@
 // Logical names, keyed by name. Logical names keep no referrer list, so removal is never refused.
+// Leaving a store clears a logical name's store link, so it no longer counts as a referrer of its
+// session in that store and the session can then be removed.
 #pragma once
 
 #include "collections/global_collection.h"
@@ -12,6 +14,10 @@ class ZelLogicalNameCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelLogicalNameCollection;
   static constexpr IID kFacetId = kClassId;
+
+  // In a store, a logical name that refers to a session comes in only when the store's Sessions
+  // collection holds a session of that name.
+  HRESULT CheckAdd(ZelLogicalName* impl, IZelLogicalName* element, const std::u16string& key);
 };
 
 }  // namespace corvane

@@ -46,6 +46,7 @@ HRESULT ZelPublishedAPICollection::Remove(VARIANT index, LONG majorVersion, LONG
                                           BSTR type) {
   return cvplat::Guarded([&] {
     const IndexArgument arg = ReadIndex(index);
+    // A key names the API in every failure; a position reports as in every collection.
     std::u16string key;
     Entries::iterator it;
     if (arg.key) {
@@ -55,7 +56,6 @@ HRESULT ZelPublishedAPICollection::Remove(VARIANT index, LONG majorVersion, LONG
     } else {
       if (!PositionEntry(arg)) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Remove");
       it = entries().LocateAt(static_cast<std::size_t>(arg.position - 1));
-      key = it->second.key;
     }
     HRESULT hr = CheckReferrers(it->second.value.impl, key);
     if (FAILED(hr)) return hr;

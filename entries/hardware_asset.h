@@ -1,5 +1,5 @@
-// ZelHardwareAsset: the collection-facing part of the element (store link, owner list, key). Its own
-// properties and rules are built with the element's family.
+// ZelHardwareAsset: one instrument, addressed by its I/O resource descriptor, with the data
+// components that describe it. Sessions that use it are recorded in its referrer list.
 #pragma once
 
 #include <corvane/corvane.h>
@@ -7,25 +7,37 @@
 #include <platform/automation.h>
 #include <platform/bstr_string.h>
 
+#include <span>
+#include <string>
+
 #include "collections/coll_element.h"
-#include "collections/component_base.h"
-#include "persistence/xml_serialize.h"
+#include "entries/config_component.h"
 
 namespace corvane {
 
-class ZelHardwareAsset : public cvplat::AutomationObject<ZelHardwareAsset, IZelHardwareAsset>,
-             public XMLSerialize,
-             public ZelCSComponentBase,
-             public ZelGlobalCollElement {
+class ZelHardwareAsset final : public ConfigComponentImpl<ZelHardwareAsset, IZelHardwareAsset>,
+                               public ZelConfigComponent,
+                               public ZelGlobalCollElement {
  public:
   static constexpr CLSID kClassId = CLSID_ZelHardwareAsset;
   static constexpr IID kFacetId = CLSID_ZelHardwareAsset;
-  using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollElement, ZelGlobalCollElement, XMLSerialize>;
+  using FacetsOfBases = cvplat::FacetList<ZelConfigComponent, ZelCSComponentBase, ZelCollElement,
+                                          ZelGlobalCollElement, XMLSerialize>;
 
-  std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
+  ZelHardwareAsset() : ZelConfigComponent(kHardwareAssetOwner, kClassId) {}
 
- protected:
-  cvplat::Bstr name_{u""};
+  HRESULT get_IOResourceDescriptor(BSTR* pVal) override;
+  HRESULT put_IOResourceDescriptor(BSTR newVal) override;
+
+  static std::span<const cvplat::DispMember> DispatchTable();
+  std::span<const StoredProperty> DeclareProperties() const override;
+  std::u16string CollectionKey() const override { return std::u16string(NameValue().view()); }
+
+ private:
+  friend ConfigComponentImpl<ZelHardwareAsset, IZelHardwareAsset>;
+  HRESULT ConstructOwnParts();
+
+  cvplat::Bstr ioResourceDescriptor_;
 };
 
 }  // namespace corvane

@@ -1,11 +1,16 @@
-// ZelLogicalName: the collection-facing part of the element (store link, owner list, key). Its own
-// properties and rules are built with the element's family.
+// ZelLogicalName: the name an application opens; it refers to one session or driver session and
+// is recorded in that session's referrer list while it does.
 #pragma once
 
 #include <corvane/corvane.h>
 #include <corvane/interface_traits.h>
 #include <platform/automation.h>
 #include <platform/bstr_string.h>
+#include <platform/com_ptr.h>
+
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
@@ -13,19 +18,43 @@
 
 namespace corvane {
 
-class ZelLogicalName : public cvplat::AutomationObject<ZelLogicalName, IZelLogicalName>,
-             public XMLSerialize,
-             public ZelCSComponentBase,
-             public ZelCollElement {
+class ZelSessionBase;
+
+class ZelLogicalName final : public cvplat::AutomationObject<ZelLogicalName, IZelLogicalName>,
+                             public XMLSerialize,
+                             public ZelCSComponentBase,
+                             public ZelCollElement {
  public:
   static constexpr CLSID kClassId = CLSID_ZelLogicalName;
   static constexpr IID kFacetId = CLSID_ZelLogicalName;
   using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollElement, XMLSerialize>;
 
+  ~ZelLogicalName() override;
+
+  HRESULT get_Name(BSTR* pVal) override;
+  HRESULT put_Name(BSTR newVal) override;
+  HRESULT get_Description(BSTR* pVal) override;
+  HRESULT put_Description(BSTR newVal) override;
+  HRESULT get_Session(IZelSession** pVal) override;
+  HRESULT putref_Session(IZelSession* newVal) override;
+
+  static std::span<const cvplat::DispMember> DispatchTable();
+  std::span<const StoredProperty> DeclareProperties() const override;
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
 
- protected:
-  cvplat::Bstr name_{u""};
+  // The session referred to, or none.
+  const ZelSessionBase* ReferencedSession() const { return sessionImpl_; }
+
+ private:
+  HRESULT FinalConstruct() override;
+  HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
+  // Leaves the referrer list of the session referred to and releases it.
+  void ReleaseSession();
+
+  cvplat::Bstr name_;
+  cvplat::Bstr description_;
+  cvplat::ComPtr<IZelSession> session_;
+  ZelSessionBase* sessionImpl_ = nullptr;
 };
 
 }  // namespace corvane

@@ -39,7 +39,9 @@ HRESULT ZelPhysicalName::Report(HRESULT code, std::u16string_view operation,
   return ReportError(kClassId, code, operation, detail);
 }
 
-bool ZelPhysicalName::HasRanges() const { return rangesImpl_ && rangesImpl_->size() > 0; }
+bool ZelPhysicalName::HasRanges() const {
+  return rangesImpl_ && rangesImpl_->size() > 0;
+}
 
 // Two non-empty equal names clash, and so do two empty ones (an absent name is not empty here).
 bool ZelPhysicalName::ClashesWithEnclosing(const cvplat::Bstr& newName) const {
@@ -50,7 +52,9 @@ bool ZelPhysicalName::ClashesWithEnclosing(const cvplat::Bstr& newName) const {
   });
 }
 
-HRESULT ZelPhysicalName::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
+HRESULT ZelPhysicalName::get_Name(BSTR* pVal) {
+  return GetText(kClassId, name_, pVal, u"get_Name");
+}
 
 HRESULT ZelPhysicalName::put_Name(BSTR newVal) {
   return cvplat::Guarded([&] {
@@ -60,7 +64,8 @@ HRESULT ZelPhysicalName::put_Name(BSTR newVal) {
       return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name",
                     u"The new value for PhysicalName.Name contains invalid characters.");
     }
-    if (ClashesWithEnclosing(value)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"put_Name", value.view());
+    if (ClashesWithEnclosing(value))
+      return Report(E_ZELCONFIG_ALREADY_EXIST, u"put_Name", value.view());
     if (value.empty() && !HasRanges()) {
       return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name",
                     u"The name of the ZelPhysicalName cannot be empty when the "

@@ -4,7 +4,8 @@ namespace corvane {
 namespace {
 
 constexpr std::u16string_view kEmptyNameDetail =
-    u"The name of the ZelPhysicalName cannot be empty when the ZelPhysicalRangeCollection is empty.";
+    u"The name of the ZelPhysicalName cannot be empty when the ZelPhysicalRangeCollection is "
+    u"empty.";
 
 // An unreadable range collection counts as one without ranges.
 LONG RangeCount(IZelPhysicalName* element) {

@@ -12,14 +12,15 @@ namespace corvane {
 class ZelPhysicalNameCollection final
     : public ZelCollBase<ZelPhysicalNameCollection, IZelPhysicalNameCollection, IZelPhysicalName,
                          ZelPhysicalName> {
-  using Base = ZelCollBase<ZelPhysicalNameCollection, IZelPhysicalNameCollection,
-                           IZelPhysicalName, ZelPhysicalName>;
+  using Base = ZelCollBase<ZelPhysicalNameCollection, IZelPhysicalNameCollection, IZelPhysicalName,
+                           ZelPhysicalName>;
 
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalNameCollection;
   static constexpr IID kFacetId = CLSID_ZelPhysicalNameCollection;
+  using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
 
-  // Elements that outlive the collection leave it as removed ones do.
+  // Elements that outlive the collection leave it as removed ones do (their enclosing lists too).
   ~ZelPhysicalNameCollection() override { Clear(); }
 
   // The physical names whose nested collection this is, with the names enclosing them.

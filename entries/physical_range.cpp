@@ -11,30 +11,30 @@ HRESULT ZelPhysicalRange::FinalConstruct() {
   return AggregateFreeThreadedMarshaler();
 }
 
-HRESULT ZelPhysicalRange::get_Max(LONG* pVal) { return GetNumber(kClassId, max_, pVal, u"get_Max"); }
+HRESULT ZelPhysicalRange::get_Max(LONG* pVal) {
+  return GetNumber(kClassId, max_, pVal, u"get_Max");
+}
 
 HRESULT ZelPhysicalRange::put_Max(LONG newVal) {
   max_ = newVal;
   return S_OK;
 }
 
-HRESULT ZelPhysicalRange::get_Min(LONG* pVal) { return GetNumber(kClassId, min_, pVal, u"get_Min"); }
+HRESULT ZelPhysicalRange::get_Min(LONG* pVal) {
+  return GetNumber(kClassId, min_, pVal, u"get_Min");
+}
 
 HRESULT ZelPhysicalRange::put_Min(LONG newVal) {
   min_ = newVal;
   return S_OK;
 }
 
-HRESULT ZelPhysicalRange::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
+HRESULT ZelPhysicalRange::get_Name(BSTR* pVal) {
+  return GetText(kClassId, name_, pVal, u"get_Name");
+}
 
 HRESULT ZelPhysicalRange::put_Name(BSTR newVal) {
-  return cvplat::Guarded([&] {
-    cvplat::Bstr value = cvplat::Bstr::CopyOf(newVal);
-    if (value.empty()) return ReportError(kClassId, E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name");
-    // An unnamed range is held by no collection, so only a named one is re-keyed.
-    const bool rekey = !name_.empty() && !cvplat::SameText(name_, value);
-    return StoreKey(*this, kClassId, name_, std::move(value), rekey);
-  });
+  return SetRangeName(*this, kClassId, name_, newVal);
 }
 
 std::span<const cvplat::DispMember> ZelPhysicalRange::DispatchTable() {

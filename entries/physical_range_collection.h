@@ -18,8 +18,7 @@ class ZelPhysicalRangeCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalRangeCollection;
   static constexpr IID kFacetId = CLSID_ZelPhysicalRangeCollection;
-
-  ~ZelPhysicalRangeCollection() override { Clear(); }
+  using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
 
   HRESULT Remove(VARIANT varIndex) override;
 

@@ -38,7 +38,7 @@ inline HRESULT GetNumber(REFCLSID reportingClass, LONG value, LONG* out,
 // An object getter: a new reference for the caller.
 template <class I>
 HRESULT GetReference(REFCLSID reportingClass, const cvplat::ComPtr<I>& value, I** out,
-                  std::u16string_view operation) {
+                     std::u16string_view operation) {
   return cvplat::Guarded([&] {
     if (!out) return ReportError(reportingClass, E_ZELCONFIG_INVALID_POINTER, operation);
     value.CopyTo(out);
@@ -57,6 +57,19 @@ inline HRESULT StoreKey(ZelCollElement& element, REFCLSID reportingClass, cvplat
   if (SUCCEEDED(hr)) return S_OK;
   const cvplat::Bstr refused = std::exchange(field, std::move(old));
   return ReportError(reportingClass, hr, u"put_Name", refused.view());
+}
+
+// put_Name of a range: a value is required. A range without a name is held by no collection, so
+// only a named one is re-keyed.
+inline HRESULT SetRangeName(ZelCollElement& range, REFCLSID reportingClass, cvplat::Bstr& field,
+                            BSTR newVal) {
+  return cvplat::Guarded([&] {
+    cvplat::Bstr value = cvplat::Bstr::CopyOf(newVal);
+    if (value.empty())
+      return ReportError(reportingClass, E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name");
+    const bool rekey = !field.empty() && !cvplat::SameText(field, value);
+    return StoreKey(range, reportingClass, field, std::move(value), rekey);
+  });
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 // ZelSessionBase: the part sessions and driver sessions share that collections see (store link,
-// owner and referrer lists, key). The session classes are built with their family.
+// owner and referrer lists, key) on top of the component base. The session classes are built
+// with their family.
 #pragma once
 
 #include <corvane/corvane.h>
@@ -7,19 +8,19 @@
 #include <platform/bstr_string.h>
 
 #include "collections/coll_element.h"
-#include "collections/component_base.h"
-#include "persistence/xml_serialize.h"
+#include "entries/config_component.h"
 
 namespace corvane {
 
-class ZelSessionBase : public XMLSerialize, public ZelCSComponentBase, public ZelGlobalCollElement {
+class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
  public:
   static constexpr IID kFacetId = {0x2052B166, 0xDF89, 0x4020, {0xB5, 0x97, 0xA1, 0xCE, 0xCB, 0xBF, 0xDC, 0x5A}};
 
-  std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
+  std::u16string CollectionKey() const override { return std::u16string(NameValue().view()); }
 
  protected:
-  cvplat::Bstr name_{u""};
+  // classId: ZelSession or ZelDriverSession, the class failures are reported with.
+  explicit ZelSessionBase(REFCLSID classId) : ZelConfigComponent(kSessionOwner, classId) {}
 };
 
 }  // namespace corvane

@@ -1,5 +1,5 @@
-// ZelSoftwareModule: the collection-facing part of the element (store link, owner list, key). Its own
-// properties and rules are built with the element's family.
+// ZelSoftwareModule: the collection-facing part of the element (store link, owner list, key) on
+// top of the component base. Its own properties and rules are built with the element's family.
 #pragma once
 
 #include <corvane/corvane.h>
@@ -8,24 +8,22 @@
 #include <platform/bstr_string.h>
 
 #include "collections/coll_element.h"
-#include "collections/component_base.h"
-#include "persistence/xml_serialize.h"
+#include "entries/config_component.h"
 
 namespace corvane {
 
-class ZelSoftwareModule : public cvplat::AutomationObject<ZelSoftwareModule, IZelSoftwareModule2>,
-             public XMLSerialize,
-             public ZelCSComponentBase,
-             public ZelCollElement {
+class ZelSoftwareModule : public ConfigComponentImpl<ZelSoftwareModule, IZelSoftwareModule2>,
+                          public ZelConfigComponent,
+                          public ZelCollElement {
  public:
   static constexpr CLSID kClassId = CLSID_ZelSoftwareModule;
   static constexpr IID kFacetId = CLSID_ZelSoftwareModule;
-  using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollElement, XMLSerialize>;
+  using FacetsOfBases =
+      cvplat::FacetList<ZelConfigComponent, ZelCSComponentBase, ZelCollElement, XMLSerialize>;
 
-  std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
+  ZelSoftwareModule() : ZelConfigComponent(kSoftwareModuleOwner, kClassId) {}
 
- protected:
-  cvplat::Bstr name_{u""};
+  std::u16string CollectionKey() const override { return std::u16string(NameValue().view()); }
 };
 
 }  // namespace corvane

@@ -1,0 +1,55 @@
+#include "entries/api_reference.h"
+
+#include "collections/published_api_collection.h"
+#include "entries/property_access.h"
+
+namespace corvane {
+namespace {
+
+// The published API's composite key, read through its interface.
+std::u16string KeyOf(IZelPublishedAPI* api) {
+  cvplat::Bstr name;
+  cvplat::Bstr type;
+  LONG major = 0;
+  LONG minor = 0;
+  api->get_Name(name.put());
+  api->get_MajorVersion(&major);
+  api->get_MinorVersion(&minor);
+  api->get_Type(type.put());
+  return PublishedApiKey(name.view(), major, minor, type.view());
+}
+
+}  // namespace
+
+ZelAPIReference::~ZelAPIReference() {
+  if (apiImpl_) apiImpl_->RemoveReferrer(this);
+}
+
+HRESULT ZelAPIReference::put_Value(BSTR newVal) {
+  if (!newVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"put_Value");
+  return Base::put_Value(newVal);
+}
+
+HRESULT ZelAPIReference::get_PublishedAPI(IZelPublishedAPI** pVal) {
+  return GetReference(kClassId, api_, pVal, u"get_PublishedAPI");
+}
+
+HRESULT ZelAPIReference::putref_PublishedAPI(IZelPublishedAPI* newVal) {
+  return cvplat::Guarded([&] {
+    constexpr std::u16string_view kOperation = u"putref_PublishedAPI";
+    if (!newVal) return Report(E_ZELCONFIG_INVALID_ARGUMENT, kOperation);
+    ZelPublishedAPI* impl = cvplat::FacetOf<ZelPublishedAPI>(newVal);
+    if (!impl) return Report(E_ZELCONFIG_UNEXPECTED, kOperation);
+    const ZelStoreCollections* apiStore = impl->StoreRecord();
+    const ZelStoreCollections* ownStore = StoreRecord();
+    if (!apiStore || (ownStore && ownStore != apiStore))
+      return Report(E_ZELCONFIG_NOT_IN_GLOBAL, kOperation, KeyOf(newVal));
+    impl->AddReferrer(this);  // recorded once, however often it is set
+    if (apiImpl_ && apiImpl_ != impl) apiImpl_->RemoveReferrer(this);
+    api_ = newVal;
+    apiImpl_ = impl;
+    return S_OK;
+  });
+}
+
+}  // namespace corvane

@@ -1,0 +1,126 @@
+#include "entries/data_component_collection.h"
+
+#include "entries/api_reference.h"
+#include "entries/structure.h"
+#include "entries/usage_words.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::u16string_view kEmptyStructure =
+    u"An ZelStructure has to contain at least one ZelDataComponent.";
+constexpr std::u16string_view kLastMember =
+    u"Cannot remove the ZelDataComponent.  An ZelStructure has to contain at least one "
+    u"ZelDataComponent.";
+constexpr std::u16string_view kNoPublishedApi =
+    u"The ZelAPIReference does not reference a valid ZelPublishedAPI.";
+constexpr std::u16string_view kApiReferenceUnused =
+    u"The UsedInSession property can not be \"None\" for ZelAPIReference";
+constexpr std::u16string_view kHardwareAssetUsage =
+    u"Invalid UsedInSession value for this DataComponent.  UsedInSession must be 'None' when the "
+    u"Data Component's parent is a Hardware Asset.";
+constexpr std::u16string_view kHardwareAssetModuleKey =
+    u"Invalid SoftwareModuleKey value for this DataComponent.  SoftwareModuleKey must be an empty "
+    u"string when the Data Component's parent is a Hardware Asset.";
+
+// The member count of a structure, read through its DataComponents (with that getter's effects);
+// an unreadable collection counts as empty.
+LONG MemberCount(IZelDataComponent* element) {
+  cvplat::ComPtr<IZelDataComponentCollection> members;
+  LONG count = 0;
+  const auto structure = cvplat::ComPtr<IZelDataComponent>(element).As<IZelStructure>();
+  if (!structure || FAILED(structure->get_DataComponents(members.put())) || !members ||
+      FAILED(members->get_Count(&count)))
+    return 0;
+  return count;
+}
+
+// Whether an API reference points to a published API that belongs to a store.
+bool ReferencesStoredApi(IZelDataComponent* element) {
+  cvplat::ComPtr<IZelPublishedAPI> api;
+  const auto reference = cvplat::ComPtr<IZelDataComponent>(element).As<IZelAPIReference>();
+  if (!reference || FAILED(reference->get_PublishedAPI(api.put())) || !api) return false;
+  const ZelPublishedAPI* impl = cvplat::FacetOf<ZelPublishedAPI>(api.get());
+  return impl && impl->StoreRecord();
+}
+
+}  // namespace
+
+void ZelDataComponentCollection::SetStore(const StoreLink& store) {
+  ZelCSComponentBase::SetStore(store);
+  for (auto& [sortKey, entry] : entries()) entry.value.impl->SetStore(store);
+}
+
+// Whether candidate encloses this collection at any depth.
+//
+// The enclosing lists cannot decide this alone: they are copies taken when a component is added
+// and when a structure's DataComponents is read, so they never learn of structures wrapped
+// around a tree afterwards (a tree built from the inside out, as the reader builds it), and
+// Remove empties a structure's list, its own entry included. The links followed here are exact
+// at every moment instead: a nested collection knows its structure, a component its owning
+// collection. The walk ends because those links never form a cycle, which this check keeps so.
+bool ZelDataComponentCollection::LiesInside(const ZelDataComponentBase* candidate) const {
+  const ZelDataComponentCollection* collection = this;
+  while (collection && collection->structure_) {
+    const ZelDataComponentBase* structure = collection->structure_;
+    if (structure == candidate) return true;
+    collection = structure->OwnerCount() == 0
+                     ? nullptr
+                     : dynamic_cast<const ZelDataComponentCollection*>(structure->Owners().front());
+  }
+  return false;
+}
+
+HRESULT ZelDataComponentCollection::CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element,
+                                             const std::u16string& key) {
+  if (enclosing_.Contains(impl) || LiesInside(impl))
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+  if (cvplat::FacetOf<ZelStructure>(element) && MemberCount(element) < 1)
+    return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kEmptyStructure);
+  const bool isApiReference = cvplat::FacetOf<ZelAPIReference>(element) != nullptr;
+  if (isApiReference && !ReferencesStoredApi(element))
+    return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kNoPublishedApi);
+  if (ownerKind_ != kNoOwner) {
+    const HRESULT hr = CheckOwnerRules(impl, isApiReference);
+    if (FAILED(hr)) return hr;
+  }
+  // Linking must not fail once the component is stored.
+  impl->ReserveEnclosingStructures(enclosing_.size());
+  return S_OK;
+}
+
+// What the owner's kind asks of a component; a hardware asset takes neither session settings
+// nor module keys, and so no API reference at all.
+HRESULT ZelDataComponentCollection::CheckOwnerRules(const ZelDataComponentBase* impl,
+                                                    bool isApiReference) const {
+  const std::u16string_view usage = impl->UsedInSessionValue().view();
+  const bool unused = IsWord(usage, kUsageNone);
+  if (isApiReference && unused)
+    return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kApiReferenceUnused);
+  if (ownerKind_ != kHardwareAssetOwner) return S_OK;
+  if (!unused) return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kHardwareAssetUsage);
+  if (!impl->SoftwareModuleKeyValue().empty())
+    return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kHardwareAssetModuleKey);
+  return S_OK;
+}
+
+void ZelDataComponentCollection::LinkAdded(ZelDataComponentBase* impl) {
+  Base::LinkAdded(impl);
+  impl->AppendEnclosingStructures(&enclosing_);
+  impl->SetOwnerKind(ownerKind_);
+}
+
+// A structure's members never run out: its nested collection keeps its last one.
+HRESULT ZelDataComponentCollection::BeforeRemove(ZelDataComponentBase*, const std::u16string&) {
+  const bool nested = structure_ != nullptr || !enclosing_.empty();
+  if (nested && size() <= 1) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Remove", kLastMember);
+  return S_OK;
+}
+
+void ZelDataComponentCollection::UnlinkRemoved(ZelDataComponentBase* impl, bool clearing) {
+  Base::UnlinkRemoved(impl, clearing);
+  impl->AppendEnclosingStructures(nullptr);
+  impl->SetOwnerKind(kNoOwner);
+}
+
+}  // namespace corvane

@@ -1,0 +1,93 @@
+#include "entries/logical_name.h"
+
+#include <array>
+
+#include "entries/property_access.h"
+#include "entries/session_base.h"
+
+namespace corvane {
+
+HRESULT ZelLogicalName::FinalConstruct() {
+  name_ = cvplat::Bstr(u"");
+  description_ = cvplat::Bstr(u"");
+  return AggregateFreeThreadedMarshaler();
+}
+
+// The session's referrer list must not keep a pointer to this object once it is gone.
+ZelLogicalName::~ZelLogicalName() { ReleaseSession(); }
+
+HRESULT ZelLogicalName::Report(HRESULT code, std::u16string_view operation,
+                               std::u16string_view detail) const {
+  return ReportError(kClassId, code, operation, detail);
+}
+
+void ZelLogicalName::ReleaseSession() {
+  if (sessionImpl_) sessionImpl_->RemoveReferrer(this);
+  sessionImpl_ = nullptr;
+  session_.reset();
+}
+
+HRESULT ZelLogicalName::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
+
+HRESULT ZelLogicalName::put_Name(BSTR newVal) { return SetRangeName(*this, kClassId, name_, newVal); }
+
+HRESULT ZelLogicalName::get_Description(BSTR* pVal) {
+  return GetText(kClassId, description_, pVal, u"get_Description");
+}
+
+HRESULT ZelLogicalName::put_Description(BSTR newVal) {
+  return cvplat::Guarded([&] {
+    description_ = cvplat::Bstr::CopyOf(newVal);
+    return S_OK;
+  });
+}
+
+HRESULT ZelLogicalName::get_Session(IZelSession** pVal) {
+  return GetReference(kClassId, session_, pVal, u"get_Session");
+}
+
+// Only sessions of this library can be referred to, and only within one store: a logical name of
+// no store may refer to the session of any store, one of a store only to that store's sessions.
+HRESULT ZelLogicalName::putref_Session(IZelSession* newVal) {
+  return cvplat::Guarded([&] {
+    if (!newVal) {
+      ReleaseSession();
+      return S_OK;
+    }
+    ZelSessionBase* session = cvplat::FacetOf<ZelSessionBase>(newVal);
+    if (!session) return Report(E_ZELCONFIG_UNEXPECTED, u"putref_Session");
+    const ZelStoreCollections* sessionStore = session->StoreRecord();
+    const ZelStoreCollections* ownStore = StoreRecord();
+    if (!sessionStore || (ownStore && ownStore != sessionStore))
+      return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"putref_Session", u"The referenced ZelSession");
+    if (session == sessionImpl_) return S_OK;
+    session->AddReferrer(this);  // may run out of memory: before anything changes
+    ReleaseSession();
+    session_ = newVal;
+    sessionImpl_ = session;
+    return S_OK;
+  });
+}
+
+std::span<const cvplat::DispMember> ZelLogicalName::DispatchTable() {
+  using I = IZelLogicalName;
+  static const std::array<cvplat::DispMember, 6> table{
+      CVPLAT_DISP_GET(I, "Name", 0, get_Name),
+      CVPLAT_DISP_PUT(I, "Name", 0, put_Name),
+      CVPLAT_DISP_GET(I, "Description", 1, get_Description),
+      CVPLAT_DISP_PUT(I, "Description", 1, put_Description),
+      CVPLAT_DISP_GET(I, "Session", 2, get_Session),
+      CVPLAT_DISP_PUTREF(I, "Session", 2, putref_Session),
+  };
+  return table;
+}
+
+std::span<const StoredProperty> ZelLogicalName::DeclareProperties() const {
+  static constexpr std::array<StoredProperty, 2> table{{
+      {u"Name", StoredType::String, &StoredField<ZelLogicalName, &ZelLogicalName::name_>},
+      {u"Description", StoredType::String, &StoredField<ZelLogicalName, &ZelLogicalName::description_>},
+  }};
+  return table;
+}
+
+}  // namespace corvane

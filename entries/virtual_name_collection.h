@@ -1,0 +1,22 @@
+// The virtual names of a session. Besides the common rules it keeps a virtual name without
+// ranges out unless both its Name and its MapTo are set.
+#pragma once
+
+#include "collections/coll_base.h"
+#include "entries/virtual_name.h"
+
+namespace corvane {
+
+class ZelVirtualNameCollection final
+    : public ZelCollBase<ZelVirtualNameCollection, IZelVirtualNameCollection, IZelVirtualName,
+                         ZelVirtualName> {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelVirtualNameCollection;
+  static constexpr IID kFacetId = CLSID_ZelVirtualNameCollection;
+  using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
+
+  // Hook of the collection template: Add's reading of Name and MapTo.
+  HRESULT ReadAddKey(IZelVirtualName* element, std::u16string* key);
+};
+
+}  // namespace corvane

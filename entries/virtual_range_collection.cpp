@@ -1,0 +1,39 @@
+#include "entries/virtual_range_collection.h"
+
+#include <array>
+
+#include "entries/virtual_name.h"
+
+namespace corvane {
+
+HRESULT ZelVirtualRangeCollection::Remove(VARIANT varIndex) {
+  // Checked before the index is looked at: whichever range is meant, it is the last one.
+  if (owner_ && size() == 1 && (owner_->NameValue().empty() || owner_->MapToValue().empty())) {
+    return Report(E_ZELCONFIG_NOT_SUPPORTED, u"Remove");
+  }
+  return Base::Remove(varIndex);
+}
+
+HRESULT ZelVirtualRangeCollection::SetOwner(ZelVirtualName* owner) {
+  if (!owner) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner", u"owner may not be NULL.");
+  if (owner_) {
+    return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner",
+                  u"This VirtualRangeCollection is already owned by another VirtualName object.");
+  }
+  owner_ = owner;
+  return S_OK;
+}
+
+std::span<const cvplat::DispMember> ZelVirtualRangeCollection::DispatchTable() {
+  using I = IZelVirtualRangeCollection;
+  static const std::array<cvplat::DispMember, 5> table{
+      CVPLAT_DISP_METHOD(I, "Add", 1, Add),
+      CVPLAT_DISP_GET(I, "Count", 2, get_Count),
+      CVPLAT_DISP_GET(I, "Item", 0, get_Item),
+      CVPLAT_DISP_METHOD(I, "Remove", 5, Remove),
+      CVPLAT_DISP_GET(I, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
+  };
+  return table;
+}
+
+}  // namespace corvane
