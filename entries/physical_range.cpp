@@ -2,40 +2,7 @@
 
 #include <array>
 
-#include "entries/property_access.h"
-
 namespace corvane {
-
-HRESULT ZelPhysicalRange::FinalConstruct() {
-  name_ = cvplat::Bstr(u"");
-  return AggregateFreeThreadedMarshaler();
-}
-
-HRESULT ZelPhysicalRange::get_Max(LONG* pVal) {
-  return GetNumber(kClassId, max_, pVal, u"get_Max");
-}
-
-HRESULT ZelPhysicalRange::put_Max(LONG newVal) {
-  max_ = newVal;
-  return S_OK;
-}
-
-HRESULT ZelPhysicalRange::get_Min(LONG* pVal) {
-  return GetNumber(kClassId, min_, pVal, u"get_Min");
-}
-
-HRESULT ZelPhysicalRange::put_Min(LONG newVal) {
-  min_ = newVal;
-  return S_OK;
-}
-
-HRESULT ZelPhysicalRange::get_Name(BSTR* pVal) {
-  return GetText(kClassId, name_, pVal, u"get_Name");
-}
-
-HRESULT ZelPhysicalRange::put_Name(BSTR newVal) {
-  return SetRangeName(*this, kClassId, name_, newVal);
-}
 
 std::span<const cvplat::DispMember> ZelPhysicalRange::DispatchTable() {
   static const std::array<cvplat::DispMember, 6> table{

@@ -16,16 +16,6 @@ HRESULT ZelPhysicalRangeCollection::Remove(VARIANT varIndex) {
   return Base::Remove(varIndex);
 }
 
-HRESULT ZelPhysicalRangeCollection::SetOwner(ZelPhysicalName* owner) {
-  if (!owner) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner", u"owner may not be NULL.");
-  if (owner_) {
-    return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner",
-                  u"This PhysicalRangeCollection is already owned by another PhysicalName object.");
-  }
-  owner_ = owner;
-  return S_OK;
-}
-
 std::span<const cvplat::DispMember> ZelPhysicalRangeCollection::DispatchTable() {
   using I = IZelPhysicalRangeCollection;
   static const std::array<cvplat::DispMember, 5> table{

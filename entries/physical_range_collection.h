@@ -2,7 +2,7 @@
 // losing its last range; the link is a plain pointer that the owner clears when it goes.
 #pragma once
 
-#include "collections/coll_base.h"
+#include "entries/owned_range_collection.h"
 #include "entries/physical_range.h"
 
 namespace corvane {
@@ -10,27 +10,20 @@ namespace corvane {
 class ZelPhysicalName;
 
 class ZelPhysicalRangeCollection final
-    : public ZelCollBase<ZelPhysicalRangeCollection, IZelPhysicalRangeCollection, IZelPhysicalRange,
-                         ZelPhysicalRange> {
-  using Base = ZelCollBase<ZelPhysicalRangeCollection, IZelPhysicalRangeCollection,
-                           IZelPhysicalRange, ZelPhysicalRange>;
+    : public OwnedRangeCollection<ZelPhysicalRangeCollection, IZelPhysicalRangeCollection,
+                                  IZelPhysicalRange, ZelPhysicalRange, ZelPhysicalName> {
+  using Base = OwnedRangeCollection<ZelPhysicalRangeCollection, IZelPhysicalRangeCollection,
+                                    IZelPhysicalRange, ZelPhysicalRange, ZelPhysicalName>;
 
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalRangeCollection;
   static constexpr IID kFacetId = CLSID_ZelPhysicalRangeCollection;
-  using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
+  static constexpr std::u16string_view kAlreadyOwnedDetail =
+      u"This PhysicalRangeCollection is already owned by another PhysicalName object.";
 
   HRESULT Remove(VARIANT varIndex) override;
 
   static std::span<const cvplat::DispMember> DispatchTable();
-
-  // Set once, right after creation, by the physical name whose ranges these are.
-  HRESULT SetOwner(ZelPhysicalName* owner);
-  void ClearOwner() { owner_ = nullptr; }
-  ZelPhysicalName* Owner() const { return owner_; }
-
- private:
-  ZelPhysicalName* owner_ = nullptr;
 };
 
 }  // namespace corvane

@@ -2,40 +2,7 @@
 
 #include <array>
 
-#include "entries/property_access.h"
-
 namespace corvane {
-
-HRESULT ZelVirtualRange::FinalConstruct() {
-  name_ = cvplat::Bstr(u"");
-  return AggregateFreeThreadedMarshaler();
-}
-
-HRESULT ZelVirtualRange::get_Min(LONG* pVal) {
-  return GetNumber(kClassId, min_, pVal, u"get_Min");
-}
-
-HRESULT ZelVirtualRange::put_Min(LONG newVal) {
-  min_ = newVal;
-  return S_OK;
-}
-
-HRESULT ZelVirtualRange::get_Max(LONG* pVal) {
-  return GetNumber(kClassId, max_, pVal, u"get_Max");
-}
-
-HRESULT ZelVirtualRange::put_Max(LONG newVal) {
-  max_ = newVal;
-  return S_OK;
-}
-
-HRESULT ZelVirtualRange::get_Name(BSTR* pVal) {
-  return GetText(kClassId, name_, pVal, u"get_Name");
-}
-
-HRESULT ZelVirtualRange::put_Name(BSTR newVal) {
-  return SetRangeName(*this, kClassId, name_, newVal);
-}
 
 // Reported like every other getter, so a missing result location is never written through.
 HRESULT ZelVirtualRange::get_StartingPhysicalIndex(LONG* pVal) {

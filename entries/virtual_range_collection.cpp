@@ -14,16 +14,6 @@ HRESULT ZelVirtualRangeCollection::Remove(VARIANT varIndex) {
   return Base::Remove(varIndex);
 }
 
-HRESULT ZelVirtualRangeCollection::SetOwner(ZelVirtualName* owner) {
-  if (!owner) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner", u"owner may not be NULL.");
-  if (owner_) {
-    return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"SetOwner",
-                  u"This VirtualRangeCollection is already owned by another VirtualName object.");
-  }
-  owner_ = owner;
-  return S_OK;
-}
-
 std::span<const cvplat::DispMember> ZelVirtualRangeCollection::DispatchTable() {
   using I = IZelVirtualRangeCollection;
   static const std::array<cvplat::DispMember, 5> table{

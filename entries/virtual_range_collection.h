@@ -2,7 +2,7 @@
 // Name or MapTo from losing its last range; the owner clears the plain pointer when it goes.
 #pragma once
 
-#include "collections/coll_base.h"
+#include "entries/owned_range_collection.h"
 #include "entries/virtual_range.h"
 
 namespace corvane {
@@ -10,27 +10,20 @@ namespace corvane {
 class ZelVirtualName;
 
 class ZelVirtualRangeCollection final
-    : public ZelCollBase<ZelVirtualRangeCollection, IZelVirtualRangeCollection, IZelVirtualRange,
-                         ZelVirtualRange> {
-  using Base = ZelCollBase<ZelVirtualRangeCollection, IZelVirtualRangeCollection, IZelVirtualRange,
-                           ZelVirtualRange>;
+    : public OwnedRangeCollection<ZelVirtualRangeCollection, IZelVirtualRangeCollection,
+                                  IZelVirtualRange, ZelVirtualRange, ZelVirtualName> {
+  using Base = OwnedRangeCollection<ZelVirtualRangeCollection, IZelVirtualRangeCollection,
+                                    IZelVirtualRange, ZelVirtualRange, ZelVirtualName>;
 
  public:
   static constexpr CLSID kClassId = CLSID_ZelVirtualRangeCollection;
   static constexpr IID kFacetId = CLSID_ZelVirtualRangeCollection;
-  using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
+  static constexpr std::u16string_view kAlreadyOwnedDetail =
+      u"This VirtualRangeCollection is already owned by another VirtualName object.";
 
   HRESULT Remove(VARIANT varIndex) override;
 
   static std::span<const cvplat::DispMember> DispatchTable();
-
-  // Set once, right after creation, by the virtual name whose ranges these are.
-  HRESULT SetOwner(ZelVirtualName* owner);
-  void ClearOwner() { owner_ = nullptr; }
-  ZelVirtualName* Owner() const { return owner_; }
-
- private:
-  ZelVirtualName* owner_ = nullptr;
 };
 
 }  // namespace corvane
