@@ -107,16 +107,4 @@ void ZelPublishedAPICollection::UnlinkRemoved(ZelPublishedAPI* impl, bool cleari
   if (global) impl->ClearStore();
 }
 
-std::span<const cvplat::DispMember> ZelPublishedAPICollection::DispatchTable() {
-  using I = IZelPublishedAPICollection;
-  static const std::array<cvplat::DispMember, 5> table{
-      CVPLAT_DISP_METHOD(I, "Add", 1, Add),
-      CVPLAT_DISP_GET(I, "Count", 2, get_Count),
-      CVPLAT_DISP_GET(I, "Item", 0, get_Item),
-      CVPLAT_DISP_GET(I, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
-      CVPLAT_DISP_METHOD(I, "Remove", 3, Remove),
-  };
-  return table;
-}
-
 }  // namespace corvane

@@ -17,6 +17,8 @@ class ZelPublishedAPICollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelPublishedAPICollection;
   static constexpr IID kFacetId = kClassId;
+  // Dispatch goes through the template's table: its Item and Remove entries take this
+  // interface's four inputs.
 
   // A string index is combined with the other three inputs into a composite key; any other
   // index is a position and the other inputs are ignored.
@@ -29,8 +31,6 @@ class ZelPublishedAPICollection final
 
   // Removal from a local collection keeps the API's store link.
   void UnlinkRemoved(ZelPublishedAPI* impl, bool clearing);
-
-  static std::span<const cvplat::DispMember> DispatchTable();
 };
 
 }  // namespace corvane

@@ -19,6 +19,7 @@
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
+#include "entries/data_component_base.h"  // the owner kinds
 #include "persistence/xml_serialize.h"
 
 namespace corvane {
@@ -38,11 +39,6 @@ constexpr std::array<T, N + M> JoinedTable(const std::array<T, N>& first,
 class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
  public:
   static constexpr IID kFacetId = {0x83AFFE61, 0x821C, 0x4FB9, {0xA0, 0x67, 0xAD, 0xC2, 0xFD, 0xD8, 0xDE, 0x95}};
-
-  // The owner kinds a data-component collection is told.
-  static constexpr LONG kHardwareAssetOwner = 1;
-  static constexpr LONG kSoftwareModuleOwner = 2;
-  static constexpr LONG kSessionOwner = 3;
 
   ~ZelConfigComponent() override;
 
@@ -66,6 +62,7 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
 
  protected:
+  // ownerKind: kHardwareAssetOwner, kSoftwareModuleOwner or kSessionOwner.
   ZelConfigComponent(LONG ownerKind, REFCLSID classId) : ownerKind_(ownerKind), classId_(&classId) {}
 
   // Name and Description followed by a concrete class's own stored properties.

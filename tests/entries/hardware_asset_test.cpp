@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "entries/component_test_support.h"
-#include "entries/config_component.h"
 #include "entries/data_component_collection.h"
 
 namespace entries_testing {
@@ -79,7 +78,7 @@ TEST_F(HardwareAssetTest, DataComponentsLearnTheStoreAtEveryRead) {
   EXPECT_EQ(after.get(), before.get());
   EXPECT_EQ(StoreOf(before.get()), Store());
   EXPECT_EQ(cvplat::FacetOf<corvane::ZelDataComponentCollection>(after.get())->OwnerKind(),
-            corvane::ZelConfigComponent::kHardwareAssetOwner);
+            corvane::kHardwareAssetOwner);
 
   ASSERT_EQ(Assets()->Remove(Index(u"Dmm")), S_OK);
   read();

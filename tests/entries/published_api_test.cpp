@@ -153,6 +153,34 @@ TEST_F(PublishedApiTest, ItemCombinesAStringIndexIntoTheCompositeKey) {
   EXPECT_EQ(found.get(), api.get());
 }
 
+// Late-bound callers pass Item's and Remove's four inputs (in reverse order, as dispatch does).
+TEST_F(PublishedApiTest, ItemAndRemoveTakeTheirFourInputsLateBound) {
+  auto apis = Apis();
+  auto api = NewApi(u"Dmm", 1, 0, u"COM");
+  ASSERT_EQ(apis->Add(api.get()), S_OK);
+  auto dispatch = apis.As<IDispatch>();
+  VARIANT inputs[4] = {};
+  inputs[0].vt = VT_BSTR;
+  inputs[0].bstrVal = SysAllocString(u"COM");
+  inputs[1].vt = VT_I4;
+  inputs[1].lVal = 0;
+  inputs[2].vt = VT_I4;
+  inputs[2].lVal = 1;
+  inputs[3].vt = VT_BSTR;
+  inputs[3].bstrVal = SysAllocString(u"Dmm");
+  DISPPARAMS params{inputs, nullptr, 4, 0};
+  const IID none{};
+  VARIANT result{};
+  ASSERT_EQ(dispatch->Invoke(0, none, 0, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(result.vt, VT_DISPATCH);
+  EXPECT_EQ(KeyOf(ComPtr<IDispatch>::Adopt(result.pdispVal).As<IZelPublishedAPI>().get()), u"Dmm.1.0.COM");
+  EXPECT_EQ(dispatch->Invoke(3, none, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  LONG count = -1;
+  apis->get_Count(&count);
+  EXPECT_EQ(count, 0);
+  for (VARIANT& input : inputs) VariantClear(&input);
+}
+
 TEST_F(PublishedApiTest, AddRefusesAnApiWithoutAType) {
   auto apis = Apis();
   auto api = NewApi(u"Dmm", 1, 0, nullptr);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "collections/hardware_asset_collection.h"
 #include "support/error_record.h"
@@ -47,7 +46,10 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, FreshStoreDescribesTheLibrary) {
   CreateStore();
-  EXPECT_TRUE(std::regex_match(Text(&IZelConfigStore::get_Name), std::regex(".+ \\(64-bit COM\\)")));
+  const std::string name = Text(&IZelConfigStore::get_Name);
+  const std::string suffix = " (64-bit COM)";
+  ASSERT_GT(name.size(), suffix.size());
+  EXPECT_EQ(name.substr(name.size() - suffix.size()), suffix);
   EXPECT_FALSE(Text(&IZelConfigStore::get_Vendor).empty());
   EXPECT_FALSE(Text(&IZelConfigStore::get_Description).empty());
   EXPECT_EQ(Text(&IZelConfigStore::get_Revision), "1.7.7205.0");
