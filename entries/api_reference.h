@@ -28,7 +28,7 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
 
   static constexpr auto KindDispatch() {
     using I = IZelAPIReference;
-    return Joined(Base::KindDispatch(),
+    return JoinedTable(Base::KindDispatch(),
                   std::array{CVPLAT_DISP_GET(I, "PublishedAPI", 10, get_PublishedAPI),
                              CVPLAT_DISP_PUTREF(I, "PublishedAPI", 10, putref_PublishedAPI)});
   }

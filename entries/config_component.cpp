@@ -27,7 +27,7 @@ HRESULT ZelConfigComponent::GetName(BSTR* out) const {
 // The rename protocol is the one a range's put_Name follows: a value is required, and only a
 // named entry whose name really changes asks its collections to re-key it.
 HRESULT ZelConfigComponent::Rename(ZelCollElement& element, BSTR newValue) {
-  return SetRangeName(element, ClassId(), name_, newValue);
+  return RenameKeyedElement(element, ClassId(), name_, newValue);
 }
 
 HRESULT ZelConfigComponent::GetDescription(BSTR* out) const {

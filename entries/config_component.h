@@ -19,22 +19,13 @@
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
+#include "entries/joined_table.h"
 #include "entries/data_component_base.h"  // the owner kinds
 #include "persistence/xml_serialize.h"
 
 namespace corvane {
 
 class ZelDataComponentCollection;
-
-// Two static tables one after the other (a base class's entries first).
-template <class T, std::size_t N, std::size_t M>
-constexpr std::array<T, N + M> JoinedTable(const std::array<T, N>& first,
-                                           const std::array<T, M>& second) {
-  std::array<T, N + M> joined{};
-  std::copy(first.begin(), first.end(), joined.begin());
-  std::copy(second.begin(), second.end(), joined.begin() + N);
-  return joined;
-}
 
 class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
  public:

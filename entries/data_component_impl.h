@@ -16,18 +16,10 @@
 #include <array>
 #include <span>
 
+#include "entries/joined_table.h"
 #include "entries/data_component_base.h"
 
 namespace corvane {
-
-// a followed by b.
-template <class T, std::size_t A, std::size_t B>
-constexpr std::array<T, A + B> Joined(const std::array<T, A>& a, const std::array<T, B>& b) {
-  std::array<T, A + B> all{};
-  for (std::size_t i = 0; i < A; ++i) all[i] = a[i];
-  for (std::size_t i = 0; i < B; ++i) all[A + i] = b[i];
-  return all;
-}
 
 template <class Derived, class KindInterface>
 class DataComponentImpl : public cvplat::AutomationObject<Derived, KindInterface>,
@@ -67,7 +59,7 @@ class DataComponentImpl : public cvplat::AutomationObject<Derived, KindInterface
 
   static std::span<const cvplat::DispMember> DispatchTable() {
     using I = KindInterface;
-    static const auto table = Joined(
+    static const auto table = JoinedTable(
         std::array<cvplat::DispMember, 15>{
             CVPLAT_DISP_GET(I, "Name", 1, get_Name),
             CVPLAT_DISP_PUT(I, "Name", 1, put_Name),
@@ -90,7 +82,7 @@ class DataComponentImpl : public cvplat::AutomationObject<Derived, KindInterface
   }
 
   std::span<const StoredProperty> DeclareProperties() const override {
-    static const auto table = Joined(CommonProperties(), Derived::KindProperties());
+    static const auto table = JoinedTable(CommonProperties(), Derived::KindProperties());
     return table;
   }
 

@@ -71,12 +71,12 @@ class MeasuredComponent : public ValueComponent<Derived, I, T, 10> {
     return Base::ConstructKind();
   }
   static constexpr auto KindDispatch() {
-    return Joined(std::array{CVPLAT_DISP_GET(I, "Units", 9, get_Units),
+    return JoinedTable(std::array{CVPLAT_DISP_GET(I, "Units", 9, get_Units),
                              CVPLAT_DISP_PUT(I, "Units", 9, put_Units)},
                   Base::KindDispatch());
   }
   static constexpr auto KindProperties() {
-    return Joined(std::array{StoredProperty{u"Units", StoredType::String,
+    return JoinedTable(std::array{StoredProperty{u"Units", StoredType::String,
                                             &StoredField<MeasuredComponent, &MeasuredComponent::units_>}},
                   Base::KindProperties());
   }

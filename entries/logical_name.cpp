@@ -29,7 +29,7 @@ void ZelLogicalName::ReleaseSession() {
 
 HRESULT ZelLogicalName::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
 
-HRESULT ZelLogicalName::put_Name(BSTR newVal) { return SetRangeName(*this, kClassId, name_, newVal); }
+HRESULT ZelLogicalName::put_Name(BSTR newVal) { return RenameKeyedElement(*this, kClassId, name_, newVal); }
 
 HRESULT ZelLogicalName::get_Description(BSTR* pVal) {
   return GetText(kClassId, description_, pVal, u"get_Description");

@@ -59,16 +59,17 @@ inline HRESULT StoreKey(ZelCollElement& element, REFCLSID reportingClass, cvplat
   return ReportError(reportingClass, hr, u"put_Name", refused.view());
 }
 
-// put_Name of a range: a value is required. A range without a name is held by no collection, so
-// only a named one is re-keyed.
-inline HRESULT SetRangeName(ZelCollElement& range, REFCLSID reportingClass, cvplat::Bstr& field,
-                            BSTR newVal) {
+// put_Name of an element keyed by a name that must not be empty (ranges, components, logical
+// names): a value is required. An element without a name is held by no collection, so only a
+// named one is re-keyed.
+inline HRESULT RenameKeyedElement(ZelCollElement& element, REFCLSID reportingClass,
+                                  cvplat::Bstr& field, BSTR newVal) {
   return cvplat::Guarded([&] {
     cvplat::Bstr value = cvplat::Bstr::CopyOf(newVal);
     if (value.empty())
       return ReportError(reportingClass, E_ZELCONFIG_INVALID_ARGUMENT, u"put_Name");
     const bool rekey = !field.empty() && !cvplat::SameText(field, value);
-    return StoreKey(range, reportingClass, field, std::move(value), rekey);
+    return StoreKey(element, reportingClass, field, std::move(value), rekey);
   });
 }
 

@@ -40,7 +40,7 @@ class RangeElement : public cvplat::AutomationObject<Derived, Interface>,
     return GetText(Derived::kClassId, name_, pVal, u"get_Name");
   }
   HRESULT put_Name(BSTR newVal) override {
-    return SetRangeName(*this, Derived::kClassId, name_, newVal);
+    return RenameKeyedElement(*this, Derived::kClassId, name_, newVal);
   }
 
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
