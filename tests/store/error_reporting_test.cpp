@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/error_record.h"
+#include "support/scratch_registry.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST(StandardCompositionEdges, DetailNeverAppearsForCodesWithoutMessage) {
 }
 
 TEST(StandardCompositionEdges, UnknownClassLeavesSourceEmptyAndSaysCorvane) {
+  testing_support::ScratchRegistry registry;  // the ProgID lookup falls through to the registry
   const CLSID unknown = {0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
   ReportError(unknown, E_ZELCONFIG_INVALID_POINTER, u"get_Name");
   const auto record = TakeErrorRecord();
