@@ -13,6 +13,7 @@
 #include "collections/published_api_collection.h"
 #include "collections/session_collection.h"
 #include "collections/software_module_collection.h"
+#include "entries/property_access.h"
 #include "store/error_reporting.h"
 
 namespace corvane {
@@ -44,11 +45,6 @@ HRESULT CreateCollection(REFCLSID clsid, cvplat::ComPtr<Interface>* out) {
 template <class Implementation, class Interface>
 Implementation* Impl(const cvplat::ComPtr<Interface>& collection) {
   return cvplat::FacetOf<Implementation>(collection.get());
-}
-
-HRESULT CopyOut(const cvplat::Bstr& value, BSTR* out) {
-  *out = value.Copy();
-  return S_OK;
 }
 
 }  // namespace
@@ -131,17 +127,18 @@ HRESULT ZelConfigStore::Report(HRESULT code, std::u16string_view operation,
   return ReportError(kClassId, code, operation, detail);
 }
 
-#define CORVANE_STRING_GETTER(Property, Field)                                           \
-  HRESULT ZelConfigStore::get_##Property(BSTR* pVal) {                                   \
-    if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_" #Property);            \
-    return cvplat::Guarded([&] { return CopyOut(Field, pVal); });                        \
-  }
-CORVANE_STRING_GETTER(Name, name_)
-CORVANE_STRING_GETTER(Description, description_)
-CORVANE_STRING_GETTER(Vendor, vendor_)
-CORVANE_STRING_GETTER(Revision, revision_)
-CORVANE_STRING_GETTER(ActualLocation, actualLocation_)
-#undef CORVANE_STRING_GETTER
+// The getters take the shared getter steps: a missing location is reported, results are copies.
+HRESULT ZelConfigStore::get_Name(BSTR* pVal) { return GetText(kClassId, name_, pVal, u"get_Name"); }
+HRESULT ZelConfigStore::get_Description(BSTR* pVal) {
+  return GetText(kClassId, description_, pVal, u"get_Description");
+}
+HRESULT ZelConfigStore::get_Vendor(BSTR* pVal) { return GetText(kClassId, vendor_, pVal, u"get_Vendor"); }
+HRESULT ZelConfigStore::get_Revision(BSTR* pVal) {
+  return GetText(kClassId, revision_, pVal, u"get_Revision");
+}
+HRESULT ZelConfigStore::get_ActualLocation(BSTR* pVal) {
+  return GetText(kClassId, actualLocation_, pVal, u"get_ActualLocation");
+}
 
 HRESULT ZelConfigStore::put_Description(BSTR newVal) {
   return cvplat::Guarded([&] {
@@ -151,42 +148,29 @@ HRESULT ZelConfigStore::put_Description(BSTR newVal) {
 }
 
 HRESULT ZelConfigStore::get_SpecificationMajorVersion(LONG* pVal) {
-  if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_SpecificationMajorVersion");
-  *pVal = kSpecificationMajorVersion;
-  return S_OK;
+  return GetNumber(kClassId, kSpecificationMajorVersion, pVal, u"get_SpecificationMajorVersion");
 }
-
 HRESULT ZelConfigStore::get_SpecificationMinorVersion(LONG* pVal) {
-  if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_SpecificationMinorVersion");
-  *pVal = kSpecificationMinorVersion;
-  return S_OK;
-}
-
-template <class Interface, class Collection>
-HRESULT ZelConfigStore::HandOut(const cvplat::ComPtr<Collection>& collection, Interface** result,
-                                std::u16string_view operation) {
-  if (!result) return Report(E_ZELCONFIG_INVALID_POINTER, operation);
-  collection.CopyTo(result);
-  return S_OK;
+  return GetNumber(kClassId, kSpecificationMinorVersion, pVal, u"get_SpecificationMinorVersion");
 }
 
 HRESULT ZelConfigStore::get_HardwareAssets(IZelHardwareAssetCollection** pVal) {
-  return HandOut(hardwareAssets_, pVal, u"get_HardwareAssets");
+  return GetReference(kClassId, hardwareAssets_, pVal, u"get_HardwareAssets");
 }
 HRESULT ZelConfigStore::get_DriverSessions(IZelDriverSessionCollection** pVal) {
-  return HandOut(driverSessions_, pVal, u"get_DriverSessions");
+  return GetReference(kClassId, driverSessions_, pVal, u"get_DriverSessions");
 }
 HRESULT ZelConfigStore::get_LogicalNames(IZelLogicalNameCollection** pVal) {
-  return HandOut(logicalNames_, pVal, u"get_LogicalNames");
+  return GetReference(kClassId, logicalNames_, pVal, u"get_LogicalNames");
 }
 HRESULT ZelConfigStore::get_Sessions(IZelSessionCollection** pVal) {
-  return HandOut(sessions_, pVal, u"get_Sessions");
+  return GetReference(kClassId, sessions_, pVal, u"get_Sessions");
 }
 HRESULT ZelConfigStore::get_PublishedAPIs(IZelPublishedAPICollection** pVal) {
-  return HandOut(publishedApis_, pVal, u"get_PublishedAPIs");
+  return GetReference(kClassId, publishedApis_, pVal, u"get_PublishedAPIs");
 }
 HRESULT ZelConfigStore::get_SoftwareModules(IZelSoftwareModuleCollection** pVal) {
-  return HandOut(softwareModules_, pVal, u"get_SoftwareModules");
+  return GetReference(kClassId, softwareModules_, pVal, u"get_SoftwareModules");
 }
 
 HRESULT ZelConfigStore::CheckFileOperation(std::u16string_view operation, HRESULT failureCode) {

@@ -67,9 +67,6 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   // The leading checks reading and writing share: data-folder flags (and, for reads, a
   // previous successful read).
   HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);
-  template <class Interface, class Collection>
-  HRESULT HandOut(const cvplat::ComPtr<Collection>& collection, Interface** result,
-                  std::u16string_view operation);
 
   cvplat::Bstr name_;
   cvplat::Bstr vendor_;
