@@ -23,7 +23,7 @@
 #include "collections/keyed_entries.h"
 #include "collections/variant_enumerator.h"
 #include "persistence/xml_serialize.h"
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 
@@ -84,14 +84,10 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
 
   HRESULT Add(IElem* element) {
     return cvplat::Guarded([&] {
-      if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
       std::u16string key;
-      HRESULT hr = self().ReadAddKey(element, &key);
+      ElemImpl* impl = nullptr;
+      HRESULT hr = CheckCommonAdd(element, &key, &impl);
       if (FAILED(hr)) return hr;
-      if (entries_.Contains(key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
-      ElemImpl* impl = cvplat::FacetOf<ElemImpl>(element);
-      if (!impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", key);
-      if (impl->OwnerCount() > 0) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
       hr = self().CheckAdd(impl, element, key);
       if (FAILED(hr)) return hr;
       Insert(element, impl, key);
@@ -147,7 +143,10 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
   // Empties the collection, unlinking every element.
   void Clear() {
     auto all = entries_.TakeAll();
-    for (auto& [sortKey, entry] : all) self().UnlinkRemoved(entry.value.impl, /*clearing=*/true);
+    for (auto& [sortKey, entry] : all) {
+      self().UnlinkRemoved(entry.value.impl, /*clearing=*/true);
+      self().ClearedEntry(entry.value.impl, entry.key);
+    }
   }
 
   // True when this collection is the store's global collection of its kind.
@@ -230,9 +229,24 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
   }
   // Called on the element Item hands out.
   void OnItemRead(ElemImpl*) {}
+  // Collection-specific side effects of clearing, per element, after it was unlinked.
+  void ClearedEntry(ElemImpl*, const std::u16string&) {}
 
   // --- helpers for Derived -------------------------------------------------------------------
  protected:
+
+  // Common Add steps 1 to 4: an element of this library, named by a key that is free here, and
+  // held by no collection yet.
+  HRESULT CheckCommonAdd(IElem* element, std::u16string* key, ElemImpl** impl) {
+    if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
+    HRESULT hr = self().ReadAddKey(element, key);
+    if (FAILED(hr)) return hr;
+    if (entries_.Contains(*key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", *key);
+    *impl = cvplat::FacetOf<ElemImpl>(element);
+    if (!*impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", *key);
+    if ((*impl)->OwnerCount() > 0) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", *key);
+    return S_OK;
+  }
 
   void Insert(IElem* element, ElemImpl* impl, std::u16string_view key) {
     entries_.Insert(key, ElementRef{cvplat::ComPtr<IElem>(element), impl});

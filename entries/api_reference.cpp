@@ -1,6 +1,6 @@
 #include "entries/api_reference.h"
 
-#include "collections/published_api_collection.h"
+#include "entries/published_api_collection.h"
 #include "entries/property_access.h"
 
 namespace corvane {

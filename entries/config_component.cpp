@@ -3,7 +3,7 @@
 #include "entries/child_collection.h"
 #include "entries/data_component_collection.h"
 #include "entries/property_access.h"
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 

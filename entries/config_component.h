@@ -49,6 +49,9 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
 
   const cvplat::Bstr& NameValue() const { return name_; }
   LONG OwnerKind() const { return ownerKind_; }
+  // The entry's own data components, without the getter's effects (store and owner kind).
+  ZelDataComponentCollection* DataComponentsPart() const { return dataComponentsImpl_; }
+  IZelDataComponentCollection* DataComponentsInterface() const { return dataComponents_.get(); }
   REFCLSID ClassId() const { return *classId_; }
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
 

@@ -2,7 +2,7 @@
 
 #include "entries/property_access.h"
 #include "entries/usage_words.h"
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 

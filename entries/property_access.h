@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "collections/coll_element.h"
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "collections/published_api_collection.h"
+#include "entries/published_api_collection.h"
 #include "entries/property_access.h"
 
 namespace corvane {

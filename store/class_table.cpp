@@ -4,13 +4,16 @@
 
 #include <array>
 
-#include "collections/driver_session_collection.h"
-#include "collections/hardware_asset_collection.h"
-#include "collections/logical_name_collection.h"
-#include "collections/published_api_collection.h"
-#include "collections/session_collection.h"
-#include "collections/software_module_collection.h"
+#include "entries/driver_session_collection.h"
+#include "entries/hardware_asset_collection.h"
+#include "entries/logical_name_collection.h"
+#include "entries/published_api_collection.h"
+#include "entries/session_collection.h"
+#include "entries/software_module_collection.h"
+#include "entries/driver_session.h"
 #include "entries/hardware_asset.h"
+#include "entries/session.h"
+#include "entries/software_module.h"
 #include "entries/logical_name.h"
 #include "entries/published_api.h"
 #include "entries/physical_name.h"
@@ -30,16 +33,15 @@
 namespace corvane {
 namespace {
 
-// Factories are filled in as the classes are built.
 constexpr std::array<ClassInfo, 28> kClasses{{
     {"ZelConfigStore", &CLSID_ZelConfigStore, &IID_IZelConfigStore, &cvplat::CreateObject<ZelConfigStore>},
-    {"ZelSoftwareModule", &CLSID_ZelSoftwareModule, &IID_IZelSoftwareModule2, nullptr},
+    {"ZelSoftwareModule", &CLSID_ZelSoftwareModule, &IID_IZelSoftwareModule2, &cvplat::CreateObject<ZelSoftwareModule>},
     {"ZelPhysicalName", &CLSID_ZelPhysicalName, &IID_IZelPhysicalName, &cvplat::CreateObject<ZelPhysicalName>},
     {"ZelLogicalName", &CLSID_ZelLogicalName, &IID_IZelLogicalName, &cvplat::CreateObject<ZelLogicalName>},
     {"ZelHardwareAsset", &CLSID_ZelHardwareAsset, &IID_IZelHardwareAsset, &cvplat::CreateObject<ZelHardwareAsset>},
-    {"ZelSession", &CLSID_ZelSession, &IID_IZelSession, nullptr},
+    {"ZelSession", &CLSID_ZelSession, &IID_IZelSession, &cvplat::CreateObject<ZelSession>},
     {"ZelVirtualName", &CLSID_ZelVirtualName, &IID_IZelVirtualName, &cvplat::CreateObject<ZelVirtualName>},
-    {"ZelDriverSession", &CLSID_ZelDriverSession, &IID_IZelDriverSession, nullptr},
+    {"ZelDriverSession", &CLSID_ZelDriverSession, &IID_IZelDriverSession, &cvplat::CreateObject<ZelDriverSession>},
     {"ZelPublishedAPI", &CLSID_ZelPublishedAPI, &IID_IZelPublishedAPI, &cvplat::CreateObject<ZelPublishedAPI>},
     {"ZelVirtualRange", &CLSID_ZelVirtualRange, &IID_IZelVirtualRange, &cvplat::CreateObject<ZelVirtualRange>},
     {"ZelPhysicalRange", &CLSID_ZelPhysicalRange, &IID_IZelPhysicalRange, &cvplat::CreateObject<ZelPhysicalRange>},

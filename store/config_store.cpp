@@ -7,14 +7,14 @@
 #include <array>
 #include <cstdio>
 
-#include "collections/driver_session_collection.h"
-#include "collections/hardware_asset_collection.h"
-#include "collections/logical_name_collection.h"
-#include "collections/published_api_collection.h"
-#include "collections/session_collection.h"
-#include "collections/software_module_collection.h"
+#include "entries/driver_session_collection.h"
+#include "entries/hardware_asset_collection.h"
+#include "entries/logical_name_collection.h"
+#include "entries/published_api_collection.h"
+#include "entries/session_collection.h"
+#include "entries/software_module_collection.h"
 #include "entries/property_access.h"
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 namespace {

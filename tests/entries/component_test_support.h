@@ -14,7 +14,7 @@
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
-#include "collections/published_api_collection.h"
+#include "entries/published_api_collection.h"
 #include "support/error_record.h"
 #include "support/scratch_registry.h"
 

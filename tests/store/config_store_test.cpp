@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-#include "collections/hardware_asset_collection.h"
+#include "entries/hardware_asset_collection.h"
 #include "support/error_record.h"
 #include "support/scratch_registry.h"
 

@@ -1,5 +1,5 @@
 // Composition of error records: the message table, inserts, fallbacks and the three compositions.
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
 #include <corvane/corvane.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "store/error_reporting.h"
+#include "reporting/error_reporting.h"
 
-#include "store/message_table.h"
+#include "reporting/message_table.h"
 
 #include <corvane/corvane.h>
 #include <platform/bstr_string.h>
@@ -122,6 +122,11 @@ HRESULT ReportLoadError(REFCLSID reportingClass, HRESULT code, std::u16string_vi
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+void DiscardErrorRecord() {
+  cvplat::ComPtr<IErrorInfo> record;
+  GetErrorInfo(0, record.put());
 }
 
 }  // namespace corvane

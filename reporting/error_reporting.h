@@ -18,4 +18,8 @@ HRESULT ReportWrappedError(std::u16string_view operation, HRESULT code);
 HRESULT ReportLoadError(REFCLSID reportingClass, HRESULT code, std::u16string_view typeName,
                         LONG referenceId);
 
+// Takes the thread's error record away: a failure the caller deliberately ignores must not leave
+// a description of it for the client to find.
+void DiscardErrorRecord();
+
 }  // namespace corvane

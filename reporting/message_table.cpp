@@ -1,4 +1,4 @@
-#include "store/message_table.h"
+#include "reporting/message_table.h"
 
 #include <corvane/errors.h>
 

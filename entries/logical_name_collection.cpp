@@ -1,6 +1,6 @@
-#include "collections/logical_name_collection.h"
+#include "entries/logical_name_collection.h"
 
-#include "collections/session_collection.h"
+#include "entries/session_collection.h"
 
 namespace corvane {
 

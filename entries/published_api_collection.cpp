@@ -1,4 +1,4 @@
-#include "collections/published_api_collection.h"
+#include "entries/published_api_collection.h"
 
 namespace corvane {
 

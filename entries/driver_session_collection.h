@@ -1,0 +1,24 @@
+// Driver sessions, keyed by name. In a store every driver session is also in the store's
+// Sessions collection: taken in and given up together, names unique across both.
+#pragma once
+
+#include "entries/session_base.h"
+#include "entries/session_pair_collection.h"
+
+namespace corvane {
+
+class ZelDriverSessionCollection final
+    : public SessionPairCollection<ZelDriverSessionCollection, IZelDriverSessionCollection,
+                                   IZelDriverSession, &ZelStoreCollections::driverSessions> {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelDriverSessionCollection;
+  static constexpr IID kFacetId = kClassId;
+
+  HRESULT Add(IZelDriverSession* element) override;
+
+  // --- hooks ----------------------------------------------------------------------------------
+  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key);
+  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key);
+};
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+// Sessions, keyed by name. The store's collection also holds every driver session, and it keeps
+// its sessions findable by the software module they are bound to, so that a module joining or
+// leaving the store reaches its sessions without walking all of them.
+#pragma once
+
+#include <vector>
+
+#include "entries/session_base.h"
+#include "entries/session_module_index.h"
+#include "entries/session_pair_collection.h"
+
+namespace corvane {
+
+class ZelSessionCollection final
+    : public SessionPairCollection<ZelSessionCollection, IZelSessionCollection, IZelSession,
+                                   &ZelStoreCollections::sessions> {
+ public:
+  static constexpr CLSID kClassId = CLSID_ZelSessionCollection;
+  static constexpr IID kFacetId = kClassId;
+
+  // Sessions a client still holds must not point at the index once it is gone.
+  ~ZelSessionCollection() override;
+
+  // In a store, a driver session is handed to the store's DriverSessions collection, which puts
+  // it into both collections.
+  HRESULT Add(IZelSession* element) override;
+
+  // Sessions whose SoftwareModuleName is exactly name; sessions that hold module.
+  std::vector<ZelSessionBase*> SessionsNamedAfter(std::u16string_view name) const {
+    return index_.NamedAfter(name);
+  }
+  std::vector<ZelSessionBase*> SessionsBoundTo(const ZelSoftwareModule* module) const {
+    return index_.BoundTo(module);
+  }
+
+  // --- hooks ----------------------------------------------------------------------------------
+  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key);
+  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key);
+  void JoinedSession(ZelSessionBase* impl) { impl->JoinIndex(&index_); }
+  void LeftSession(ZelSessionBase* impl) { impl->LeaveIndex(); }
+
+ private:
+  SessionModuleIndex index_;
+};
+
+}  // namespace corvane
