@@ -1,10 +1,13 @@
 // The main job: a driver loader's first steps against the store. Creates the store through the
-// object runtime, prints what it says about itself and where its files are, and asks it for a
-// logical name.
+// object runtime, prints what it says about itself and where its files are, records a small
+// station (a published API, a driver with its settings, an instrument, a driver session that
+// binds them with a virtual-name map, and the logical name DMM1), then resolves "DMM1" as a driver
+// loader would and prints what it gets.
 //
 // Unless CORVANE_REGISTRY is set, the program works on a registry file of its own in a scratch
 // folder, with the master store and data folder set in both registry views.
 #include <corvane/corvane.h>
+#include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
 
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -27,6 +31,27 @@ std::string DescribeFailure(HRESULT hr) {
   Bstr description;
   info->GetDescription(description.put());
   return std::string(code) + " \"" + description.utf8() + "\"";
+}
+
+// Building the station must not fail; if it does, the store's own description says why.
+void Check(HRESULT hr, const char* step) {
+  if (FAILED(hr)) throw std::runtime_error(std::string(step) + " failed: " + DescribeFailure(hr));
+}
+
+template <class I>
+ComPtr<I> Make(REFCLSID clsid) {
+  ComPtr<I> object;
+  Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, cvplat::InterfaceTraits<I>::iid(),
+                         object.put_void()),
+        "creating an object");
+  return object;
+}
+
+template <class I, class Declaring>
+std::string Text(I* object, HRESULT (Declaring::*getter)(BSTR*)) {
+  Bstr value;
+  if (FAILED((object->*getter)(value.put()))) return "<unreadable>";
+  return value.utf8();
 }
 
 void PrintText(const char* label, IZelConfigStore* store, HRESULT (IZelConfigStore::*getter)(BSTR*)) {
@@ -62,6 +87,261 @@ std::filesystem::path PrepareScratchRegistry() {
   return folder;
 }
 
+ComPtr<IZelDataComponentCollection> SettingsOf(IZelSoftwareModule* module) {
+  ComPtr<IZelDataComponentCollection> settings;
+  Check(module->get_DataComponents(settings.put()), "reading the module's settings");
+  return settings;
+}
+
+// A setting: name, usage and description common to every kind, then the kind's own value.
+template <class Kind>
+ComPtr<IZelDataComponent> Setting(REFCLSID clsid, const char16_t* name, const char16_t* usage,
+                                  const char16_t* description, void (*value)(Kind*)) {
+  auto setting = Make<Kind>(clsid);
+  Check(setting->put_Name(Bstr(name).get()), "naming a setting");
+  Check(setting->put_UsedInSession(Bstr(usage).get()), "setting UsedInSession");
+  Check(setting->put_Description(Bstr(description).get()), "describing a setting");
+  value(setting.get());
+  return setting.template As<IZelDataComponent>();
+}
+
+ComPtr<IZelSoftwareModule2> BuildDriver() {
+  auto module = Make<IZelSoftwareModule2>(CLSID_ZelSoftwareModule);
+  Check(module->put_Name(Bstr(u"ACME34401").get()), "naming the driver");
+  Check(module->put_Description(Bstr(u"Driver for the 34401 digital multimeter").get()), "describing the driver");
+  Check(module->put_ProgID(Bstr(u"ACME34401.ACME34401.1").get()), "ProgID");
+  Check(module->put_ModulePath64(Bstr(u"/opt/acme/lib/libacme34401.so").get()), "ModulePath64");
+  Check(module->put_ModulePath32(Bstr(u"/opt/acme/lib32/libacme34401.so").get()), "ModulePath32");
+  Check(module->put_Prefix(Bstr(u"acme34401").get()), "Prefix");
+  Check(module->put_SupportedInstrumentModels(Bstr(u"34401A, 34410A").get()), "models");
+  ComPtr<IZelPublishedAPICollection> apis;
+  Check(module->get_PublishedAPIs(apis.put()), "reading the driver's APIs");
+
+  auto settings = SettingsOf(module.get());
+  Check(settings->Add(Setting<IZelInteger>(CLSID_ZelInteger, u"Timeout", u"Required", u"I/O timeout",
+                                           [](IZelInteger* s) {
+                                             s->put_Value(2000);
+                                             s->put_Units(Bstr(u"ms").get());
+                                           }).get()),
+        "adding Timeout");
+  Check(settings->Add(Setting<IZelString>(CLSID_ZelString, u"TriggerSource", u"Optional", u"Trigger source",
+                                          [](IZelString* s) { s->put_Value(Bstr(u"Immediate").get()); })
+                          .get()),
+        "adding TriggerSource");
+
+  // The configurable initial settings: only the required member reaches a session.
+  auto configurable = Make<IZelStructure>(CLSID_ZelStructure);
+  Check(configurable->put_Name(Bstr(u"Configurable Initial Settings").get()), "naming the structure");
+  ComPtr<IZelDataComponentCollection> members;
+  Check(configurable->get_DataComponents(members.put()), "reading the structure's members");
+  Check(members->Add(Setting<IZelReal>(CLSID_ZelReal, u"Range", u"Required", u"Measurement range",
+                                       [](IZelReal* s) {
+                                         s->put_Value(10.0);
+                                         s->put_Units(Bstr(u"V").get());
+                                       }).get()),
+        "adding Range");
+  Check(members->Add(Setting<IZelBoolean>(CLSID_ZelBoolean, u"AutoZero", u"Optional", u"Automatic zero",
+                                          [](IZelBoolean* s) { s->put_Value(VARIANT_TRUE); })
+                         .get()),
+        "adding AutoZero");
+  Check(settings->Add(configurable.As<IZelDataComponent>().get()), "adding the structure");
+  return module;
+}
+
+ComPtr<IZelVirtualName> VirtualName(const char16_t* name, const char16_t* mapTo) {
+  auto virtualName = Make<IZelVirtualName>(CLSID_ZelVirtualName);
+  Check(virtualName->put_Name(Bstr(name).get()), "naming a virtual name");
+  Check(virtualName->put_MapTo(Bstr(mapTo).get()), "mapping a virtual name");
+  return virtualName;
+}
+
+// The station: one API, one driver, one instrument, one driver session, the logical name DMM1.
+void BuildStation(IZelConfigStore* store) {
+  auto api = Make<IZelPublishedAPI>(CLSID_ZelPublishedAPI);
+  Check(api->put_Name(Bstr(u"Dmm").get()), "naming the API");
+  Check(api->put_MajorVersion(4), "API version");
+  Check(api->put_MinorVersion(1), "API version");
+  Check(api->put_Type(Bstr(u"COM").get()), "API type");
+  ComPtr<IZelPublishedAPICollection> apis;
+  Check(store->get_PublishedAPIs(apis.put()), "reading the store's APIs");
+  Check(apis->Add(api.get()), "adding the API");
+
+  auto module = BuildDriver();
+  ComPtr<IZelSoftwareModuleCollection> modules;
+  Check(store->get_SoftwareModules(modules.put()), "reading the store's drivers");
+  Check(modules->Add(module.As<IZelSoftwareModule>().get()), "adding the driver");
+  ComPtr<IZelPublishedAPICollection> moduleApis;
+  Check(module->get_PublishedAPIs(moduleApis.put()), "reading the driver's APIs");
+  Check(moduleApis->Add(api.get()), "publishing the API");
+
+  auto asset = Make<IZelHardwareAsset>(CLSID_ZelHardwareAsset);
+  Check(asset->put_Name(Bstr(u"Bench DMM").get()), "naming the instrument");
+  Check(asset->put_IOResourceDescriptor(Bstr(u"GPIB0::22::INSTR").get()), "resource descriptor");
+  ComPtr<IZelHardwareAssetCollection> assets;
+  Check(store->get_HardwareAssets(assets.put()), "reading the store's instruments");
+  Check(assets->Add(asset.get()), "adding the instrument");
+
+  auto session = Make<IZelDriverSession>(CLSID_ZelDriverSession);
+  Check(session->put_Name(Bstr(u"BenchDmmSession").get()), "naming the session");
+  ComPtr<IZelDriverSessionCollection> driverSessions;
+  Check(store->get_DriverSessions(driverSessions.put()), "reading the store's driver sessions");
+  Check(driverSessions->Add(session.get()), "adding the session");
+  Check(session->putref_HardwareAsset(asset.get()), "binding the instrument");
+  Check(session->putref_SoftwareModule(module.As<IZelSoftwareModule>().get()), "binding the driver");
+  Check(session->put_Simulate(VARIANT_TRUE), "Simulate");
+  Check(session->put_DriverSetup(Bstr(u"Model=34401A").get()), "DriverSetup");
+
+  // The application's names for the meter's channels, one of them a range of channels.
+  ComPtr<IZelVirtualNameCollection> virtualNames;
+  Check(session->get_VirtualNames(virtualNames.put()), "reading the virtual names");
+  Check(virtualNames->Add(VirtualName(u"Input", u"Front").get()), "adding Input");
+  auto scan = VirtualName(u"Scan", u"Channel");
+  ComPtr<IZelVirtualRangeCollection> ranges;
+  Check(scan->get_VirtualRanges(ranges.put()), "reading the ranges");
+  auto range = Make<IZelVirtualRange>(CLSID_ZelVirtualRange);
+  Check(range->put_Name(Bstr(u"Bank").get()), "naming the range");
+  Check(range->put_Min(1), "range Min");
+  Check(range->put_Max(8), "range Max");
+  Check(range->put_StartingPhysicalIndex(101), "range start");
+  Check(ranges->Add(range.get()), "adding the range");
+  Check(virtualNames->Add(scan.get()), "adding Scan");
+
+  auto logicalName = Make<IZelLogicalName>(CLSID_ZelLogicalName);
+  Check(logicalName->put_Name(Bstr(u"DMM1").get()), "naming the logical name");
+  Check(logicalName->putref_Session(session.As<IZelSession>().get()), "pointing DMM1 at the session");
+  ComPtr<IZelLogicalNameCollection> logicalNames;
+  Check(store->get_LogicalNames(logicalNames.put()), "reading the store's logical names");
+  Check(logicalNames->Add(logicalName.get()), "adding DMM1");
+}
+
+std::string ValueOf(IZelDataComponent* setting) {
+  const ComPtr<IZelDataComponent> s(setting);
+  char text[64];
+  if (auto integer = s.As<IZelInteger>()) {
+    LONG value = 0;
+    integer->get_Value(&value);
+    std::snprintf(text, sizeof text, "%d", value);
+    return text + (" " + Text(integer.get(), &IZelInteger::get_Units));
+  }
+  if (auto real = s.As<IZelReal>()) {
+    DOUBLE value = 0;
+    real->get_Value(&value);
+    std::snprintf(text, sizeof text, "%g", value);
+    return text + (" " + Text(real.get(), &IZelReal::get_Units));
+  }
+  if (auto boolean = s.As<IZelBoolean>()) {
+    VARIANT_BOOL value = 0;
+    boolean->get_Value(&value);
+    return value ? "true" : "false";
+  }
+  if (auto string = s.As<IZelString>()) return "\"" + Text(string.get(), &IZelString::get_Value) + "\"";
+  if (auto reference = s.As<IZelAPIReference>()) return Text(reference.get(), &IZelAPIReference::get_Value);
+  return "";
+}
+
+void PrintSettings(IZelDataComponentCollection* settings, int depth) {
+  LONG count = 0;
+  settings->get_Count(&count);
+  for (LONG position = 1; position <= count; ++position) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = position;
+    ComPtr<IZelDataComponent> setting;
+    if (FAILED(settings->get_Item(index, setting.put()))) continue;
+    std::printf("%*s%-*s %-10s %-9s %s\n", 2 + 2 * depth, "", 30 - 2 * depth,
+                Text(setting.get(), &IZelDataComponent::get_Name).c_str(),
+                Text(setting.get(), &IZelDataComponent::get_Type).c_str(),
+                Text(setting.get(), &IZelDataComponent::get_UsedInSession).c_str(), ValueOf(setting.get()).c_str());
+    if (auto structure = setting.As<IZelStructure>()) {
+      ComPtr<IZelDataComponentCollection> members;
+      if (SUCCEEDED(structure->get_DataComponents(members.put()))) PrintSettings(members.get(), depth + 1);
+    }
+  }
+}
+
+void PrintVirtualNames(IZelVirtualNameCollection* names) {
+  LONG count = 0;
+  names->get_Count(&count);
+  for (LONG position = 1; position <= count; ++position) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = position;
+    ComPtr<IZelVirtualName> name;
+    if (FAILED(names->get_Item(index, name.put()))) continue;
+    std::printf("  %-24s -> %s\n", Text(name.get(), &IZelVirtualName::get_Name).c_str(),
+                Text(name.get(), &IZelVirtualName::get_MapTo).c_str());
+    ComPtr<IZelVirtualRangeCollection> ranges;
+    LONG rangeCount = 0;
+    if (FAILED(name->get_VirtualRanges(ranges.put())) || FAILED(ranges->get_Count(&rangeCount))) continue;
+    for (LONG r = 1; r <= rangeCount; ++r) {
+      index.lVal = r;
+      ComPtr<IZelVirtualRange> range;
+      if (FAILED(ranges->get_Item(index, range.put()))) continue;
+      LONG min = 0, max = 0, start = 0;
+      range->get_Min(&min);
+      range->get_Max(&max);
+      range->get_StartingPhysicalIndex(&start);
+      std::printf("    range %-16s %s%d..%d -> %s%d..%d\n", Text(range.get(), &IZelVirtualRange::get_Name).c_str(),
+                  Text(name.get(), &IZelVirtualName::get_Name).c_str(), min, max,
+                  Text(name.get(), &IZelVirtualName::get_MapTo).c_str(), start, start + (max - min));
+    }
+  }
+}
+
+// What a driver loader reads once the store has told it which driver session DMM1 is.
+void Resolve(IZelConfigStore* store, const char16_t* logicalName) {
+  ComPtr<IZelDriverSession> session;
+  const HRESULT hr = store->GetDriverSession(Bstr(logicalName).get(), session.put());
+  if (FAILED(hr)) {
+    std::printf("GetDriverSession failed: %s\n", DescribeFailure(hr).c_str());
+    return;
+  }
+  std::printf("\nGetDriverSession(\"%s\") -> driver session %s\n", Bstr(logicalName).utf8().c_str(),
+              Text(session.get(), &IZelDriverSession::get_Name).c_str());
+  ComPtr<IZelSoftwareModule> module;
+  session->get_SoftwareModule(module.put());
+  if (module) {
+    std::printf("%-26s %s\n", "Driver", Text(module.get(), &IZelSoftwareModule::get_Name).c_str());
+    std::printf("%-26s %s\n", "Module path", Text(module.get(), &IZelSoftwareModule::get_ModulePath).c_str());
+    std::printf("%-26s %s\n", "ProgID", Text(module.get(), &IZelSoftwareModule::get_ProgID).c_str());
+    std::printf("%-26s %s\n", "Prefix", Text(module.get(), &IZelSoftwareModule::get_Prefix).c_str());
+  }
+  ComPtr<IZelHardwareAsset> asset;
+  session->get_HardwareAsset(asset.put());
+  if (asset) {
+    std::printf("%-26s %s\n", "Instrument", Text(asset.get(), &IZelHardwareAsset::get_Name).c_str());
+    std::printf("%-26s %s\n", "Resource descriptor",
+                Text(asset.get(), &IZelHardwareAsset::get_IOResourceDescriptor).c_str());
+  }
+  std::printf("Settings\n");
+  ComPtr<IZelDataComponentCollection> settings;
+  if (SUCCEEDED(session->get_DataComponents(settings.put()))) PrintSettings(settings.get(), 0);
+  std::printf("Virtual names\n");
+  ComPtr<IZelVirtualNameCollection> names;
+  if (SUCCEEDED(session->get_VirtualNames(names.put()))) PrintVirtualNames(names.get());
+
+  std::printf("Driver options\n");
+  std::printf("  %-24s %s\n", "DriverSetup", Text(session.get(), &IZelDriverSession::get_DriverSetup).c_str());
+  const struct {
+    const char* name;
+    HRESULT (IZelDriverSession::*getter)(VARIANT_BOOL*);
+  } switches[] = {
+      {"Cache", &IZelDriverSession::get_Cache},
+      {"InterchangeCheck", &IZelDriverSession::get_InterchangeCheck},
+      {"QueryInstrStatus", &IZelDriverSession::get_QueryInstrStatus},
+      {"RangeCheck", &IZelDriverSession::get_RangeCheck},
+      {"RecordCoercions", &IZelDriverSession::get_RecordCoercions},
+      {"Simulate", &IZelDriverSession::get_Simulate},
+  };
+  for (const auto& option : switches) {
+    VARIANT_BOOL value = 0;
+    (session.get()->*option.getter)(&value);
+    std::printf("  %-24s %s\n", option.name, value ? "true" : "false");
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -71,44 +351,42 @@ int main() {
     std::printf("registry file              %s\n", getenv("CORVANE_REGISTRY"));
   }
 
-  ComPtr<IZelConfigStore> store;
-  HRESULT hr = CoCreateInstance(CLSID_ZelConfigStore, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore,
-                                store.put_void());
-  if (FAILED(hr)) {
-    std::printf("creating the store failed: %s\n", DescribeFailure(hr).c_str());
-    return 1;
-  }
-  if (!scratch.empty() && !getenv("CORVANEDEFAULT")) {
-    Bstr processDefault = Bstr::FromUtf8((scratch / "process-default.xml").string());
-    store->put_ProcessDefaultLocation(processDefault.get());
-  }
+  int status = 0;
+  {
+    ComPtr<IZelConfigStore> store;
+    HRESULT hr = CoCreateInstance(CLSID_ZelConfigStore, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore,
+                                  store.put_void());
+    if (FAILED(hr)) {
+      std::printf("creating the store failed: %s\n", DescribeFailure(hr).c_str());
+      return 1;
+    }
+    if (!scratch.empty() && !getenv("CORVANEDEFAULT")) {
+      Bstr processDefault = Bstr::FromUtf8((scratch / "process-default.xml").string());
+      store->put_ProcessDefaultLocation(processDefault.get());
+    }
 
-  PrintText("Name", store.get(), &IZelConfigStore::get_Name);
-  PrintText("Vendor", store.get(), &IZelConfigStore::get_Vendor);
-  PrintText("Revision", store.get(), &IZelConfigStore::get_Revision);
-  LONG major = 0;
-  LONG minor = 0;
-  store->get_SpecificationMajorVersion(&major);
-  store->get_SpecificationMinorVersion(&minor);
-  std::printf("%-26s %d.%d\n", "Specification version", major, minor);
-  PrintText("Master location", store.get(), &IZelConfigStore::get_MasterLocation);
-  PrintText("Process-default location", store.get(), &IZelConfigStore::get_ProcessDefaultLocation);
+    PrintText("Name", store.get(), &IZelConfigStore::get_Name);
+    PrintText("Vendor", store.get(), &IZelConfigStore::get_Vendor);
+    PrintText("Revision", store.get(), &IZelConfigStore::get_Revision);
+    LONG major = 0;
+    LONG minor = 0;
+    store->get_SpecificationMajorVersion(&major);
+    store->get_SpecificationMinorVersion(&minor);
+    std::printf("%-26s %d.%d\n", "Specification version", major, minor);
+    PrintText("Master location", store.get(), &IZelConfigStore::get_MasterLocation);
+    PrintText("Process-default location", store.get(), &IZelConfigStore::get_ProcessDefaultLocation);
 
-  Bstr logicalName(u"DMM1");
-  ComPtr<IZelSession> session;
-  hr = store->GetSession(logicalName.get(), session.put());
-  if (SUCCEEDED(hr)) {
-    Bstr name;
-    session->get_Name(name.put());
-    std::printf("%-26s session %s\n", "GetSession(\"DMM1\")", name.utf8().c_str());
-  } else {
-    std::printf("%-26s failed: %s\n", "GetSession(\"DMM1\")", DescribeFailure(hr).c_str());
+    try {
+      BuildStation(store.get());
+      Resolve(store.get(), u"DMM1");
+    } catch (const std::exception& failure) {
+      std::printf("%s\n", failure.what());
+      status = 1;
+    }
   }
-
-  store.reset();
   if (!scratch.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
   }
-  return 0;
+  return status;
 }
