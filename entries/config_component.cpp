@@ -34,12 +34,7 @@ HRESULT ZelConfigComponent::GetDescription(BSTR* out) const {
   return GetText(ClassId(), description_, out, u"get_Description");
 }
 
-HRESULT ZelConfigComponent::SetDescription(BSTR newValue) {
-  return cvplat::Guarded([&] {
-    description_ = cvplat::Bstr::CopyOf(newValue);
-    return S_OK;
-  });
-}
+HRESULT ZelConfigComponent::SetDescription(BSTR newValue) { return SetText(description_, newValue); }
 
 HRESULT ZelConfigComponent::GetDataComponents(IZelDataComponentCollection** out) {
   return cvplat::Guarded([&] {

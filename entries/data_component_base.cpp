@@ -34,12 +34,7 @@ HRESULT ZelDataComponentBase::GetField(const cvplat::Bstr& field, BSTR* out,
   return GetText(classId_, field, out, operation);
 }
 
-HRESULT ZelDataComponentBase::StoreField(cvplat::Bstr& field, BSTR newVal) {
-  return cvplat::Guarded([&] {
-    field = cvplat::Bstr::CopyOf(newVal);
-    return S_OK;
-  });
-}
+HRESULT ZelDataComponentBase::StoreField(cvplat::Bstr& field, BSTR newVal) { return SetText(field, newVal); }
 
 // A component may not take the name of a structure that encloses it; a structure lists itself,
 // so it may not take its own current name again either.

@@ -19,23 +19,11 @@ HRESULT ZelDriverSession::ConstructOwnParts() {
   return S_OK;
 }
 
-HRESULT ZelDriverSession::GetSwitch(VARIANT_BOOL value, VARIANT_BOOL* out,
-                                    std::u16string_view operation) const {
-  if (!out) return Report(E_ZELCONFIG_INVALID_POINTER, operation);
-  *out = value;
-  return S_OK;
-}
-
 HRESULT ZelDriverSession::get_DriverSetup(BSTR* pVal) {
   return GetText(kClassId, driverSetup_, pVal, u"get_DriverSetup");
 }
 
-HRESULT ZelDriverSession::put_DriverSetup(BSTR newVal) {
-  return cvplat::Guarded([&] {
-    driverSetup_ = cvplat::Bstr::CopyOf(newVal);
-    return S_OK;
-  });
-}
+HRESULT ZelDriverSession::put_DriverSetup(BSTR newVal) { return SetText(driverSetup_, newVal); }
 
 std::span<const cvplat::DispMember> ZelDriverSession::DispatchTable() {
   using I = IZelDriverSession;

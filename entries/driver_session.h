@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "entries/property_access.h"
 #include "entries/session_base.h"
 
 namespace corvane {
@@ -47,7 +48,9 @@ class ZelDriverSession final : public SessionImpl<ZelDriverSession, IZelDriverSe
   HRESULT ConstructOwnParts();
 
  private:
-  HRESULT GetSwitch(VARIANT_BOOL value, VARIANT_BOOL* out, std::u16string_view operation) const;
+  HRESULT GetSwitch(VARIANT_BOOL value, VARIANT_BOOL* out, std::u16string_view operation) const {
+    return GetNumber(kClassId, value, out, operation);
+  }
   static HRESULT SetSwitch(VARIANT_BOOL& field, VARIANT_BOOL value) {
     field = value;
     return S_OK;

@@ -35,12 +35,7 @@ HRESULT ZelLogicalName::get_Description(BSTR* pVal) {
   return GetText(kClassId, description_, pVal, u"get_Description");
 }
 
-HRESULT ZelLogicalName::put_Description(BSTR newVal) {
-  return cvplat::Guarded([&] {
-    description_ = cvplat::Bstr::CopyOf(newVal);
-    return S_OK;
-  });
-}
+HRESULT ZelLogicalName::put_Description(BSTR newVal) { return SetText(description_, newVal); }
 
 HRESULT ZelLogicalName::get_Session(IZelSession** pVal) {
   return GetReference(kClassId, session_, pVal, u"get_Session");

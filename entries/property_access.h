@@ -26,11 +26,20 @@ inline HRESULT GetText(REFCLSID reportingClass, const cvplat::Bstr& value, BSTR*
   });
 }
 
-inline HRESULT GetNumber(REFCLSID reportingClass, LONG value, LONG* out,
-                         std::u16string_view operation) {
+// A number or automation boolean getter.
+template <class T>
+HRESULT GetNumber(REFCLSID reportingClass, T value, T* out, std::u16string_view operation) {
   return cvplat::Guarded([&] {
     if (!out) return ReportError(reportingClass, E_ZELCONFIG_INVALID_POINTER, operation);
     *out = value;
+    return S_OK;
+  });
+}
+
+// A free-text setter: any value is taken, a null one stays null.
+inline HRESULT SetText(cvplat::Bstr& field, BSTR newVal) {
+  return cvplat::Guarded([&] {
+    field = cvplat::Bstr::CopyOf(newVal);
     return S_OK;
   });
 }

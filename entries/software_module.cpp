@@ -40,40 +40,32 @@ HRESULT ZelSoftwareModule::GetModuleText(const cvplat::Bstr& field, BSTR* out,
   return GetText(kClassId, field, out, operation);
 }
 
-// The text fields carry no rules: any value is taken, null stays null.
-HRESULT ZelSoftwareModule::StoreModuleText(cvplat::Bstr& field, BSTR newVal) {
-  return cvplat::Guarded([&] {
-    field = cvplat::Bstr::CopyOf(newVal);
-    return S_OK;
-  });
-}
-
 HRESULT ZelSoftwareModule::get_ProgID(BSTR* pVal) { return GetModuleText(progId_, pVal, u"get_ProgID"); }
-HRESULT ZelSoftwareModule::put_ProgID(BSTR newVal) { return StoreModuleText(progId_, newVal); }
+HRESULT ZelSoftwareModule::put_ProgID(BSTR newVal) { return SetText(progId_, newVal); }
 HRESULT ZelSoftwareModule::get_Prefix(BSTR* pVal) { return GetModuleText(prefix_, pVal, u"get_Prefix"); }
-HRESULT ZelSoftwareModule::put_Prefix(BSTR newVal) { return StoreModuleText(prefix_, newVal); }
+HRESULT ZelSoftwareModule::put_Prefix(BSTR newVal) { return SetText(prefix_, newVal); }
 HRESULT ZelSoftwareModule::get_SupportedInstrumentModels(BSTR* pVal) {
   return GetModuleText(supportedInstrumentModels_, pVal, u"get_SupportedInstrumentModels");
 }
 HRESULT ZelSoftwareModule::put_SupportedInstrumentModels(BSTR newVal) {
-  return StoreModuleText(supportedInstrumentModels_, newVal);
+  return SetText(supportedInstrumentModels_, newVal);
 }
 HRESULT ZelSoftwareModule::get_AssemblyQualifiedClassName(BSTR* pVal) {
   return GetModuleText(assemblyQualifiedClassName_, pVal, u"get_AssemblyQualifiedClassName");
 }
 HRESULT ZelSoftwareModule::put_AssemblyQualifiedClassName(BSTR newVal) {
-  return StoreModuleText(assemblyQualifiedClassName_, newVal);
+  return SetText(assemblyQualifiedClassName_, newVal);
 }
 HRESULT ZelSoftwareModule::get_ModulePath32(BSTR* pVal) {
   return GetModuleText(modulePath32_, pVal, u"get_ModulePath32");
 }
-HRESULT ZelSoftwareModule::put_ModulePath32(BSTR newVal) { return StoreModuleText(modulePath32_, newVal); }
+HRESULT ZelSoftwareModule::put_ModulePath32(BSTR newVal) { return SetText(modulePath32_, newVal); }
 HRESULT ZelSoftwareModule::get_ModulePath64(BSTR* pVal) {
   return GetModuleText(modulePath64_, pVal, u"get_ModulePath64");
 }
-HRESULT ZelSoftwareModule::put_ModulePath64(BSTR newVal) { return StoreModuleText(modulePath64_, newVal); }
+HRESULT ZelSoftwareModule::put_ModulePath64(BSTR newVal) { return SetText(modulePath64_, newVal); }
 
-// This library serves 64-bit processes only, so the path without a width is the 64-bit one and
+// The text fields carry no rules. This library serves 64-bit processes only, so the path without a width is the 64-bit one and
 // cannot be set: a caller must say which of the two it means.
 HRESULT ZelSoftwareModule::get_ModulePath(BSTR* pVal) {
   return GetModuleText(modulePath64_, pVal, u"get_ModulePath");

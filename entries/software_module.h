@@ -68,7 +68,6 @@ class ZelSoftwareModule final : public ConfigComponentImpl<ZelSoftwareModule, IZ
   friend ConfigComponentImpl<ZelSoftwareModule, IZelSoftwareModule2>;
   HRESULT ConstructOwnParts();
   HRESULT GetModuleText(const cvplat::Bstr& field, BSTR* out, std::u16string_view operation) const;
-  static HRESULT StoreModuleText(cvplat::Bstr& field, BSTR newVal);
 
   cvplat::Bstr modulePath32_;
   cvplat::Bstr modulePath64_;

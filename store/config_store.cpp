@@ -140,12 +140,7 @@ HRESULT ZelConfigStore::get_ActualLocation(BSTR* pVal) {
   return GetText(kClassId, actualLocation_, pVal, u"get_ActualLocation");
 }
 
-HRESULT ZelConfigStore::put_Description(BSTR newVal) {
-  return cvplat::Guarded([&] {
-    description_ = cvplat::Bstr::CopyOf(newVal);
-    return S_OK;
-  });
-}
+HRESULT ZelConfigStore::put_Description(BSTR newVal) { return SetText(description_, newVal); }
 
 HRESULT ZelConfigStore::get_SpecificationMajorVersion(LONG* pVal) {
   return GetNumber(kClassId, kSpecificationMajorVersion, pVal, u"get_SpecificationMajorVersion");

@@ -214,6 +214,18 @@ void BuildStation(IZelConfigStore* store) {
   Check(logicalNames->Add(logicalName.get()), "adding DMM1");
 }
 
+// The element at a 1-based position, or none.
+template <class Element, class Collection>
+ComPtr<Element> ItemAt(Collection* collection, LONG position) {
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = position;
+  ComPtr<Element> item;
+  if (FAILED(collection->get_Item(index, item.put()))) item.reset();
+  return item;
+}
+
 std::string ValueOf(IZelDataComponent* setting) {
   const ComPtr<IZelDataComponent> s(setting);
   char text[64];
@@ -243,12 +255,8 @@ void PrintSettings(IZelDataComponentCollection* settings, int depth) {
   LONG count = 0;
   settings->get_Count(&count);
   for (LONG position = 1; position <= count; ++position) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = position;
-    ComPtr<IZelDataComponent> setting;
-    if (FAILED(settings->get_Item(index, setting.put()))) continue;
+    const auto setting = ItemAt<IZelDataComponent>(settings, position);
+    if (!setting) continue;
     std::printf("%*s%-*s %-10s %-9s %s\n", 2 + 2 * depth, "", 30 - 2 * depth,
                 Text(setting.get(), &IZelDataComponent::get_Name).c_str(),
                 Text(setting.get(), &IZelDataComponent::get_Type).c_str(),
@@ -264,21 +272,16 @@ void PrintVirtualNames(IZelVirtualNameCollection* names) {
   LONG count = 0;
   names->get_Count(&count);
   for (LONG position = 1; position <= count; ++position) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = position;
-    ComPtr<IZelVirtualName> name;
-    if (FAILED(names->get_Item(index, name.put()))) continue;
+    const auto name = ItemAt<IZelVirtualName>(names, position);
+    if (!name) continue;
     std::printf("  %-24s -> %s\n", Text(name.get(), &IZelVirtualName::get_Name).c_str(),
                 Text(name.get(), &IZelVirtualName::get_MapTo).c_str());
     ComPtr<IZelVirtualRangeCollection> ranges;
     LONG rangeCount = 0;
     if (FAILED(name->get_VirtualRanges(ranges.put())) || FAILED(ranges->get_Count(&rangeCount))) continue;
     for (LONG r = 1; r <= rangeCount; ++r) {
-      index.lVal = r;
-      ComPtr<IZelVirtualRange> range;
-      if (FAILED(ranges->get_Item(index, range.put()))) continue;
+      const auto range = ItemAt<IZelVirtualRange>(ranges.get(), r);
+      if (!range) continue;
       LONG min = 0, max = 0, start = 0;
       range->get_Min(&min);
       range->get_Max(&max);
