@@ -71,6 +71,26 @@ TEST_F(SessionPairTest, DriverSessionSitsInBothCollectionsWhicheverWayItCame) {
   EXPECT_TRUE(SameObject(Lookup<IZelSession>(Sessions().get(), u"Bench").get(), plain.get()));
 }
 
+// A driver session given up by name on the other collection's behalf keeps no back link to the
+// collection that gave it up: once that store is gone, counting the session's referrers in another
+// store must not reach it (the sanitizer run sees any such read).
+TEST_F(SessionPairTest, DriverSessionGivenUpByNameKeepsNoLinkToTheOldCollection) {
+  auto driver = NewDriverSession(u"Meter");
+  {
+    StoreHandle first = OtherStore();
+    ASSERT_EQ(first.DriverSessions()->Add(driver.get()), S_OK);
+    ASSERT_EQ(first.Sessions()->Remove(Index(u"Meter")), S_OK);
+  }
+  StoreHandle second = OtherStore();
+  ASSERT_EQ(second.DriverSessions()->Add(driver.get()), S_OK);
+  auto logical = NewLogicalName(u"L1", driver.get());
+  ASSERT_EQ(second.LogicalNames()->Add(logical.get()), S_OK);
+  EXPECT_EQ(second.DriverSessions()->Remove(Index(u"Meter")), E_ZELCONFIG_LOCAL_REFERENCE_EXIST);
+  testing_support::TakeErrorRecord();
+  ASSERT_EQ(second.LogicalNames()->Remove(Index(u"L1")), S_OK);
+  EXPECT_EQ(second.DriverSessions()->Remove(Index(u"Meter")), S_OK);
+}
+
 // Removing a name that neither collection holds changes nothing in either.
 TEST_F(SessionPairTest, RemovingAnUnknownNameFailsInBoth) {
   auto driver = DriverSessionIn(Main(), u"Meter");
