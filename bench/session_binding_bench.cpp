@@ -58,6 +58,7 @@ struct Store {
   testing_support::ScratchRegistry registry;
   ComPtr<IZelConfigStore> store;
   ComPtr<IZelSoftwareModuleCollection> modules;
+  ComPtr<IZelSession> firstSession;
   std::vector<ComPtr<IZelSoftwareModule>> detached;
 
   // sessions sessions spread evenly over moduleCount modules, which then leave the store.
@@ -75,11 +76,17 @@ struct Store {
       session->put_Name(Numbered("Session", s).get());
       sessions->Add(session.get());
       session->putref_SoftwareModule(detached[s % moduleCount].get());
+      if (s == 0) firstSession = session;
     }
     RemoveModules();
   }
   void AddModules() {
     for (auto& module : detached) modules->Add(module.get());
+  }
+  // Whether adding the modules really bound the sessions again.
+  bool FirstSessionBound() const {
+    ComPtr<IZelSoftwareModule> module;
+    return SUCCEEDED(firstSession->get_SoftwareModule(module.put())) && module;
   }
   void RemoveModules() {
     for (int m = 0; m < static_cast<int>(detached.size()); ++m) modules->Remove(NameIndex(Numbered("Driver", m)));
@@ -92,6 +99,7 @@ void ModulesJoinStore(benchmark::State& state) {
   for (auto _ : state) {
     fixture.AddModules();
     state.PauseTiming();
+    if (!fixture.FirstSessionBound()) state.SkipWithError("adding the modules bound no session");
     fixture.RemoveModules();
     state.ResumeTiming();
   }
