@@ -10,9 +10,11 @@
 #include <corvane/interface_traits.h>
 #include <platform/automation.h>
 #include <platform/bstr_string.h>
+#include <platform/xml.h>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -31,6 +33,17 @@ inline std::u16string DecimalText(LONG value) {
   const std::string text = std::to_string(value);
   return std::u16string(text.begin(), text.end());
 }
+
+// How a collection reports a member whose element failed to load: a missing reference as such,
+// anything else as E_ZELCONFIG_UNEXPECTED; anything else with its own status and no reference
+// id; every status as it is; or everything as E_ZELCONFIG_UNEXPECTED without a reference id.
+enum class MemberLoadFailure { UnexpectedUnlessMissing, OwnStatusUnlessMissing, AsItIs, AlwaysUnexpected };
+
+// The class a member element creates, and the type name failures are reported with.
+struct MemberClass {
+  const CLSID* clsid;
+  std::u16string_view typeName;
+};
 
 template <class Derived, class IColl, class IElem, class ElemImpl>
 class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
@@ -136,6 +149,45 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
       if (it != entries_.end()) entries_.Rekey(it, newKey);
       return S_OK;
     });
+  }
+
+  // --- the store file ------------------------------------------------------------------------
+  //
+  // Derived names kXmlElement (its collection element) and either kMemberElement with
+  // kMemberClassId or its own ClaimMember; it may change kMemberLoadFailure, kLoadsReferences,
+  // kLeavesRefusedMembersOut and WritesMember.
+
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::UnexpectedUnlessMissing;
+  static constexpr bool kLoadsReferences = true;
+  static constexpr bool kLeavesRefusedMembersOut = false;
+
+  static std::optional<MemberClass> ClaimMember(std::string_view element) {
+    if (!ElementIs(element, Derived::kMemberElement)) return std::nullopt;
+    return MemberClass{&Derived::kMemberClassId, Derived::kMemberElement};
+  }
+  bool WritesMember(ElemImpl*) const { return true; }
+
+  // The collection element with its members in key order.
+  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+    _xmlNode* node = context.document->AppendElement(parent, Derived::kXmlElement);
+    for (auto& [sortKey, entry] : entries_) {
+      if constexpr (std::is_base_of_v<XMLSerialize, ElemImpl>) {
+        if (!self().WritesMember(entry.value.impl)) continue;
+        const HRESULT hr = static_cast<XMLSerialize*>(entry.value.impl)->WriteXml(node, context);
+        if (FAILED(hr)) return hr;
+      }
+    }
+    return S_OK;
+  }
+
+  // Claims member elements: each becomes a new member, or names one read before, and joins
+  // through Add, so a loaded store obeys the collection's rules.
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override {
+    *claimed = false;
+    const std::optional<MemberClass> member = Derived::ClaimMember(NodeName(node));
+    if (!member) return S_OK;
+    *claimed = true;
+    return LoadMember(node, context, *member);
   }
 
   // --- internal operations -------------------------------------------------------------------
@@ -295,6 +347,47 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
   const Derived& self() const { return static_cast<const Derived&>(*this); }
 
  private:
+  HRESULT LoadMember(_xmlNode* node, ReadContext& context, const MemberClass& member) {
+    cvplat::ComPtr<IElem> created;
+    ReferenceOutputs outputs;
+    HRESULT hr = CoCreateInstance(*member.clsid, nullptr, CLSCTX_INPROC_SERVER,
+                                  cvplat::InterfaceTraits<IElem>::iid(), created.put_void());
+    if (SUCCEEDED(hr)) {
+      XMLSerialize* part = cvplat::FacetOf<XMLSerialize>(created.get());
+      hr = part ? LoadNode(*part, node, context, Derived::kLoadsReferences ? &outputs : nullptr, created.get())
+                : E_ZELCONFIG_UNEXPECTED;
+    }
+    if (FAILED(hr)) return ReportMemberLoadFailure(hr, member.typeName, outputs.id);
+    cvplat::ComPtr<IElem> element = std::move(created);
+    if (outputs.object) {
+      element.reset();
+      if (FAILED(outputs.object->QueryInterface(cvplat::InterfaceTraits<IElem>::iid(), element.put_void())) ||
+          !cvplat::FacetOf<ElemImpl>(element.get()))
+        return ReportLoadError(Derived::kClassId, E_ZELCONFIG_REFERENCE_INVALID, member.typeName, outputs.id);
+    }
+    hr = Add(element.get());
+    if (FAILED(hr) && Derived::kLeavesRefusedMembersOut) {
+      DiscardErrorRecord();
+      return S_OK;
+    }
+    return hr;
+  }
+
+  HRESULT ReportMemberLoadFailure(HRESULT hr, std::u16string_view typeName, LONG id) const {
+    const bool missing = hr == E_ZELCONFIG_REFERENCE_NOT_FOUND;
+    switch (Derived::kMemberLoadFailure) {
+      case MemberLoadFailure::UnexpectedUnlessMissing:
+        return ReportLoadError(Derived::kClassId, missing ? hr : E_ZELCONFIG_UNEXPECTED, typeName, id);
+      case MemberLoadFailure::OwnStatusUnlessMissing:
+        return ReportLoadError(Derived::kClassId, hr, typeName, missing ? id : 0);
+      case MemberLoadFailure::AsItIs:
+        return ReportLoadError(Derived::kClassId, hr, typeName, id);
+      case MemberLoadFailure::AlwaysUnexpected:
+        break;
+    }
+    return ReportLoadError(Derived::kClassId, E_ZELCONFIG_UNEXPECTED, typeName, 0);
+  }
+
   Entries entries_;
 };
 

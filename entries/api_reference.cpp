@@ -2,6 +2,7 @@
 
 #include "entries/published_api_collection.h"
 #include "entries/property_access.h"
+#include "persistence/attached_object.h"
 
 namespace corvane {
 namespace {
@@ -23,6 +24,30 @@ std::u16string KeyOf(IZelPublishedAPI* api) {
 
 ZelAPIReference::~ZelAPIReference() {
   if (apiImpl_) apiImpl_->RemoveReferrer(this);
+}
+
+HRESULT ZelAPIReference::WriteKindChildren(_xmlNode* node, WriteContext& context) {
+  return WriteChild(node, context, apiImpl_);
+}
+
+// The published API is set directly, without the setter's checks; a referenced one counts this
+// reference among its referrers.
+HRESULT ZelAPIReference::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  *claimed = ElementIs(NodeName(node), u"ZelPublishedAPI");
+  if (!*claimed) return S_OK;
+  if (apiImpl_) apiImpl_->RemoveReferrer(this);
+  api_.reset();
+  apiImpl_ = nullptr;
+  cvplat::ComPtr<IZelPublishedAPI> api;
+  bool referenced = false;
+  const HRESULT hr = LoadAttachedObject(node, context, CLSID_ZelPublishedAPI,
+                                        AttachedReport{kClassId, u"ZelPublishedAPI", E_FAIL}, &api, &referenced);
+  if (FAILED(hr)) return hr;
+  ZelPublishedAPI* impl = cvplat::FacetOf<ZelPublishedAPI>(api.get());
+  if (referenced && impl) impl->AddReferrer(this);
+  api_ = std::move(api);
+  apiImpl_ = impl;
+  return S_OK;
 }
 
 HRESULT ZelAPIReference::put_Value(BSTR newVal) {

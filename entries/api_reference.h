@@ -15,6 +15,7 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
 
  public:
   static constexpr CLSID kClassId = CLSID_ZelAPIReference;
+  static constexpr std::string_view kXmlElement = "ZelAPIReference";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"APIReference";
   static constexpr std::u16string_view kDefaultUsedInSession = u"Optional";
@@ -32,6 +33,13 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
                   std::array{CVPLAT_DISP_GET(I, "PublishedAPI", 10, get_PublishedAPI),
                              CVPLAT_DISP_PUTREF(I, "PublishedAPI", 10, putref_PublishedAPI)});
   }
+
+  // A reference without a published API is left out of the store file altogether.
+  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+    return api_ ? Base::WriteXml(parent, context) : S_OK;
+  }
+  HRESULT WriteKindChildren(_xmlNode* node, WriteContext& context);
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   // The referenced published API, or null.
   IZelPublishedAPI* PublishedApi() const { return api_.get(); }

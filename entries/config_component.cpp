@@ -47,6 +47,21 @@ HRESULT ZelConfigComponent::GetDataComponents(IZelDataComponentCollection** out)
   });
 }
 
+HRESULT ZelConfigComponent::WriteComponentHead(_xmlNode* node, WriteContext& context) {
+  WriteValues(node, context, {u"Name", u"Description"});
+  return WriteChild(node, context, dataComponentsImpl_);
+}
+
+// A failure inside keeps its own record on the thread; the walk above sees a generic failure.
+HRESULT ZelConfigComponent::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  *claimed = ElementIs(NodeName(node), u"DataComponents");
+  if (!*claimed) return S_OK;
+  cvplat::ComPtr<IZelDataComponentCollection> collection;
+  HRESULT hr = GetDataComponents(collection.put());
+  if (SUCCEEDED(hr)) hr = LoadNode(*dataComponentsImpl_, node, context, nullptr, nullptr);
+  return FAILED(hr) ? E_FAIL : S_OK;
+}
+
 std::span<const StoredProperty> ZelConfigComponent::DeclareProperties() const {
   static constexpr std::array<StoredProperty, 2> table = ComponentProperties();
   return table;

@@ -46,6 +46,8 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
   HRESULT GetDataComponents(IZelDataComponentCollection** out);
 
   std::span<const StoredProperty> DeclareProperties() const override;
+  // Claims the entry's "DataComponents", read into the collection the getter hands out.
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   const cvplat::Bstr& NameValue() const { return name_; }
   LONG OwnerKind() const { return ownerKind_; }
@@ -56,6 +58,9 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
 
  protected:
+  // "Name", "Description" and "DataComponents", with which every entry's definition begins.
+  HRESULT WriteComponentHead(_xmlNode* node, WriteContext& context);
+
   // ownerKind: kHardwareAssetOwner, kSoftwareModuleOwner or kSessionOwner.
   ZelConfigComponent(LONG ownerKind, REFCLSID classId) : ownerKind_(ownerKind), classId_(&classId) {}
 

@@ -46,6 +46,18 @@ bool ReferencesStoredApi(IZelDataComponent* element) {
 
 }  // namespace
 
+std::optional<MemberClass> ZelDataComponentCollection::ClaimMember(std::string_view element) {
+  static constexpr MemberClass kKinds[] = {
+      {&CLSID_ZelStructure, u"ZelStructure"}, {&CLSID_ZelBoolean, u"ZelBoolean"},
+      {&CLSID_ZelReal, u"ZelReal"},           {&CLSID_ZelInteger, u"ZelInteger"},
+      {&CLSID_ZelString, u"ZelString"},       {&CLSID_ZelAPIReference, u"ZelAPIReference"},
+  };
+  for (const MemberClass& kind : kKinds) {
+    if (ElementIs(element, kind.typeName)) return kind;
+  }
+  return std::nullopt;
+}
+
 void ZelDataComponentCollection::SetStore(const StoreLink& store) {
   ZelCSComponentBase::SetStore(store);
   for (auto& [sortKey, entry] : entries()) entry.value.impl->SetStore(store);

@@ -21,6 +21,9 @@ class ZelDataComponentCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelDataComponentCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "DataComponents";
+  // Each of the six kinds by its element name.
+  static std::optional<MemberClass> ClaimMember(std::string_view element);
   using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollection, XMLSerialize>;
 
   // Components that outlive the collection leave it as removed ones do.

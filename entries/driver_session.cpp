@@ -47,6 +47,17 @@ std::span<const cvplat::DispMember> ZelDriverSession::DispatchTable() {
   return table;
 }
 
+HRESULT ZelDriverSession::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node = BeginObject(parent, context, "ZelDriverSession", &definition);
+  if (!definition) return S_OK;
+  const HRESULT hr = WriteSessionChildren(node, context);
+  WriteValues(node, context,
+              {u"Cache", u"DriverSetup", u"InterchangeCheck", u"QueryInstrStatus", u"RangeCheck",
+               u"RecordCoercions", u"Simulate"});
+  return hr;
+}
+
 // The session's values first, then the options in the store file's alphabetical order.
 std::span<const StoredProperty> ZelDriverSession::DeclareProperties() const {
   using D = ZelDriverSession;

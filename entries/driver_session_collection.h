@@ -13,6 +13,11 @@ class ZelDriverSessionCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelDriverSessionCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "DriverSessions";
+  static constexpr std::u16string_view kMemberElement = u"ZelDriverSession";
+  static constexpr CLSID kMemberClassId = CLSID_ZelDriverSession;
+  // A refused driver session is left out of a store being read; the read goes on.
+  static constexpr bool kLeavesRefusedMembersOut = true;
 
   HRESULT Add(IZelDriverSession* element) override;
 

@@ -35,6 +35,15 @@ std::span<const cvplat::DispMember> ZelHardwareAsset::DispatchTable() {
   return table;
 }
 
+HRESULT ZelHardwareAsset::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node = BeginObject(parent, context, "ZelHardwareAsset", &definition);
+  if (!definition) return S_OK;
+  const HRESULT hr = WriteComponentHead(node, context);
+  WriteValues(node, context, {u"IOResourceDescriptor"});
+  return hr;
+}
+
 std::span<const StoredProperty> ZelHardwareAsset::DeclareProperties() const {
   static constexpr auto table = WithComponentProperties(std::array<StoredProperty, 1>{{
       {u"IOResourceDescriptor", StoredType::String,

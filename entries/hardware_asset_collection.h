@@ -13,6 +13,9 @@ class ZelHardwareAssetCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelHardwareAssetCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "HardwareAssets";
+  static constexpr std::u16string_view kMemberElement = u"ZelHardwareAsset";
+  static constexpr CLSID kMemberClassId = CLSID_ZelHardwareAsset;
 };
 
 }  // namespace corvane

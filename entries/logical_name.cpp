@@ -4,6 +4,7 @@
 
 #include "entries/property_access.h"
 #include "entries/session_base.h"
+#include "persistence/attached_object.h"
 
 namespace corvane {
 
@@ -62,6 +63,34 @@ HRESULT ZelLogicalName::putref_Session(IZelSession* newVal) {
     sessionImpl_ = session;
     return S_OK;
   });
+}
+
+HRESULT ZelLogicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node = BeginObject(parent, context, "ZelLogicalName", &definition);
+  WriteAllValues(node, context);
+  return WriteChild(node, context, sessionImpl_);
+}
+
+HRESULT ZelLogicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  const std::string_view name = NodeName(node);
+  const bool driver = ElementIs(name, u"ZelDriverSession");
+  *claimed = driver || ElementIs(name, u"ZelSession");
+  if (!*claimed) return S_OK;
+  ReleaseSession();
+  const std::u16string_view typeName = driver ? u"ZelDriverSession" : u"ZelSession";
+  cvplat::ComPtr<IZelSession> session;
+  bool referenced = false;
+  const HRESULT hr = LoadAttachedObject(node, context, driver ? CLSID_ZelDriverSession : CLSID_ZelSession,
+                                        AttachedReport{kClassId, typeName, E_ZELCONFIG_UNEXPECTED}, &session,
+                                        &referenced);
+  if (FAILED(hr)) return hr;
+  ZelSessionBase* impl = cvplat::FacetOf<ZelSessionBase>(session.get());
+  if (!impl) return ReportLoadError(kClassId, E_ZELCONFIG_REFERENCE_INVALID, typeName, 0);
+  if (referenced) impl->AddReferrer(this);
+  session_ = std::move(session);
+  sessionImpl_ = impl;
+  return S_OK;
 }
 
 std::span<const cvplat::DispMember> ZelLogicalName::DispatchTable() {

@@ -14,6 +14,12 @@ class ZelLogicalNameCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelLogicalNameCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "LogicalNames";
+  static constexpr std::u16string_view kMemberElement = u"ZelLogicalName";
+  static constexpr CLSID kMemberClassId = CLSID_ZelLogicalName;
+  // Logical names are never referred to: each element is read as a definition.
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::AlwaysUnexpected;
+  static constexpr bool kLoadsReferences = false;
 
   // In a store, a logical name that refers to a session comes in only when the store's Sessions
   // collection holds a session of that name.

@@ -125,6 +125,31 @@ std::span<const cvplat::DispMember> ZelPhysicalName::DispatchTable() {
   return table;
 }
 
+HRESULT ZelPhysicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node = BeginObject(parent, context, "ZelPhysicalName", &definition);
+  if (!definition) return S_OK;
+  WriteAllValues(node, context);
+  HRESULT hr = WriteChild(node, context, namesImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, rangesImpl_);
+  return hr;
+}
+
+// The nested names are read into the collection the getter hands out, which also tells it the
+// names that enclose it.
+HRESULT ZelPhysicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  const std::string_view name = NodeName(node);
+  *claimed = true;
+  if (ElementIs(name, u"PhysicalNames")) {
+    cvplat::ComPtr<IZelPhysicalNameCollection> nested;
+    const HRESULT hr = get_PhysicalNames(nested.put());
+    return FAILED(hr) ? hr : LoadNode(*namesImpl_, node, context, nullptr, nullptr);
+  }
+  if (ElementIs(name, u"PhysicalRanges")) return LoadNode(*rangesImpl_, node, context, nullptr, nullptr);
+  *claimed = false;
+  return S_OK;
+}
+
 std::span<const StoredProperty> ZelPhysicalName::DeclareProperties() const {
   static const std::array<StoredProperty, 2> table{{
       {u"Name", StoredType::String, &StoredField<ZelPhysicalName, &ZelPhysicalName::name_>},

@@ -18,6 +18,9 @@ class ZelPhysicalNameCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalNameCollection;
   static constexpr IID kFacetId = CLSID_ZelPhysicalNameCollection;
+  static constexpr std::string_view kXmlElement = "PhysicalNames";
+  static constexpr std::u16string_view kMemberElement = u"ZelPhysicalName";
+  static constexpr CLSID kMemberClassId = CLSID_ZelPhysicalName;
   using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
 
   // Elements that outlive the collection leave it as removed ones do (their enclosing lists too).

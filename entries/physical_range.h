@@ -10,6 +10,7 @@ namespace corvane {
 class ZelPhysicalRange final : public RangeElement<ZelPhysicalRange, IZelPhysicalRange> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalRange;
+  static constexpr std::string_view kXmlElement = "ZelPhysicalRange";
   static constexpr IID kFacetId = CLSID_ZelPhysicalRange;
 
   static std::span<const cvplat::DispMember> DispatchTable();

@@ -18,6 +18,9 @@ class ZelPhysicalRangeCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelPhysicalRangeCollection;
   static constexpr IID kFacetId = CLSID_ZelPhysicalRangeCollection;
+  static constexpr std::string_view kXmlElement = "PhysicalRanges";
+  static constexpr std::u16string_view kMemberElement = u"ZelPhysicalRange";
+  static constexpr CLSID kMemberClassId = CLSID_ZelPhysicalRange;
   static constexpr std::u16string_view kAlreadyOwnedDetail =
       u"This PhysicalRangeCollection is already owned by another PhysicalName object.";
 

@@ -38,6 +38,12 @@ class ZelPublishedAPI final : public cvplat::AutomationObject<ZelPublishedAPI, I
 
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
+  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+    bool definition = false;
+    _xmlNode* node = BeginObject(parent, context, "ZelPublishedAPI", &definition);
+    if (definition) WriteAllValues(node, context);
+    return S_OK;
+  }
   // The composite key; also the detail of rename failures and of references that name the API.
   std::u16string CollectionKey() const override;
 

@@ -17,6 +17,9 @@ class ZelPublishedAPICollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelPublishedAPICollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "PublishedAPIs";
+  static constexpr std::u16string_view kMemberElement = u"ZelPublishedAPI";
+  static constexpr CLSID kMemberClassId = CLSID_ZelPublishedAPI;
   // Dispatch goes through the template's table: its Item and Remove entries take this
   // interface's four inputs.
 

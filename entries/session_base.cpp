@@ -7,6 +7,7 @@
 #include "entries/property_access.h"
 #include "entries/software_module.h"
 #include "entries/virtual_name_collection.h"
+#include "persistence/attached_object.h"
 
 namespace corvane {
 
@@ -145,6 +146,70 @@ std::size_t ZelSessionBase::RemoveOwner(ZelCollection* owner) {
   ZelCollElement::RemoveOwner(owner);
   if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
   return OwnerCount();
+}
+
+HRESULT ZelSessionBase::WriteSessionChildren(_xmlNode* node, WriteContext& context) {
+  HRESULT hr = WriteComponentHead(node, context);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, hardwareAssetImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, moduleImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, virtualNamesImpl_);
+  WriteValues(node, context, {u"SoftwareModuleName"});
+  return hr;
+}
+
+HRESULT ZelSessionBase::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  HRESULT hr = ZelConfigComponent::ReadChild(node, context, claimed);
+  if (FAILED(hr) || *claimed) return hr;
+  const std::string_view name = NodeName(node);
+  *claimed = true;
+  if (ElementIs(name, u"ZelHardwareAsset")) return ReadHardwareAsset(node, context);
+  if (ElementContains(name, u"ZelSoftwareModule")) return ReadSoftwareModule(node, context);
+  if (ElementIs(name, u"VirtualNames")) {
+    hr = LoadNode(*virtualNamesImpl_, node, context, nullptr, nullptr);
+    if (FAILED(hr))
+      return ReportLoadError(CLSID_ZelSession, hr == E_ZELCONFIG_REFERENCE_NOT_FOUND ? hr : E_ZELCONFIG_UNEXPECTED,
+                             u"VirtualNames", 0);
+    return S_OK;
+  }
+  *claimed = false;
+  return S_OK;
+}
+
+// Sessions and driver sessions alike report as sessions here.
+HRESULT ZelSessionBase::ReadHardwareAsset(_xmlNode* node, ReadContext& context) {
+  if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
+  hardwareAsset_.reset();
+  hardwareAssetImpl_ = nullptr;
+  cvplat::ComPtr<IZelHardwareAsset> asset;
+  bool referenced = false;
+  const HRESULT hr =
+      LoadAttachedObject(node, context, CLSID_ZelHardwareAsset,
+                         AttachedReport{CLSID_ZelSession, u"ZelHardwareAsset", E_ZELCONFIG_UNEXPECTED}, &asset,
+                         &referenced);
+  if (FAILED(hr)) return hr;
+  ZelHardwareAsset* impl = cvplat::FacetOf<ZelHardwareAsset>(asset.get());
+  if (!impl)
+    return ReportLoadError(CLSID_ZelSession, E_ZELCONFIG_REFERENCE_INVALID, u"ZelHardwareAsset", 0);
+  if (referenced) impl->AddReferrer(this);
+  hardwareAsset_ = std::move(asset);
+  hardwareAssetImpl_ = impl;
+  return S_OK;
+}
+
+HRESULT ZelSessionBase::ReadSoftwareModule(_xmlNode* node, ReadContext& context) {
+  Rebind({}, nullptr, softwareModuleName_);
+  cvplat::ComPtr<IZelSoftwareModule> module;
+  bool referenced = false;
+  const HRESULT hr =
+      LoadAttachedObject(node, context, CLSID_ZelSoftwareModule,
+                         AttachedReport{CLSID_ZelSession, u"ZelSoftwareModule", E_ZELCONFIG_UNEXPECTED}, &module,
+                         &referenced);
+  if (FAILED(hr)) return hr;
+  ZelSoftwareModule* impl = cvplat::FacetOf<ZelSoftwareModule>(module.get());
+  if (!impl)
+    return ReportLoadError(CLSID_ZelSession, E_ZELCONFIG_REFERENCE_INVALID, u"ZelSoftwareModule", 0);
+  Rebind(std::move(module), impl, softwareModuleName_);
+  return S_OK;
 }
 
 HRESULT ZelSessionBase::CheckReferencesInStore(const ZelStoreCollections* store) const {

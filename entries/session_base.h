@@ -65,6 +65,14 @@ class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
   void JoinIndex(SessionModuleIndex* index);
   void LeaveIndex() noexcept;
 
+  // --- the store file ---------------------------------------------------------------------------
+  // The children both session classes write, after their element and before a driver session's
+  // options; a referred asset or module not written yet is defined in place.
+  HRESULT WriteSessionChildren(_xmlNode* node, WriteContext& context);
+  // Claims "ZelHardwareAsset", any element naming a software module, and "VirtualNames"; the
+  // references are set directly, without the setters' checks and settings steps.
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
+
   const ZelSoftwareModule* BoundModule() const { return moduleImpl_; }
   const cvplat::Bstr& SoftwareModuleNameValue() const { return softwareModuleName_; }
 
@@ -88,6 +96,8 @@ class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
   }
 
  private:
+  HRESULT ReadHardwareAsset(_xmlNode* node, ReadContext& context);
+  HRESULT ReadSoftwareModule(_xmlNode* node, ReadContext& context);
   SessionModuleIndex::Binding CurrentBinding() const { return {softwareModuleName_.view(), moduleImpl_}; }
   // Replaces the module and the name together, keeping the index in step.
   void Rebind(cvplat::ComPtr<IZelSoftwareModule> module, ZelSoftwareModule* impl, cvplat::Bstr name);

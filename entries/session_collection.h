@@ -17,6 +17,14 @@ class ZelSessionCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelSessionCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "Sessions";
+  static constexpr std::u16string_view kMemberElement = u"ZelSession";
+  static constexpr CLSID kMemberClassId = CLSID_ZelSession;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::AsItIs;
+  // A refused session is left out of a store being read; the read goes on.
+  static constexpr bool kLeavesRefusedMembersOut = true;
+  // Driver sessions are written under DriverSessions only.
+  bool WritesMember(ZelSessionBase* impl) const { return !IsDriverSession(impl); }
 
   // Sessions a client still holds must not point at the index once it is gone.
   ~ZelSessionCollection() override;

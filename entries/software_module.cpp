@@ -87,6 +87,34 @@ HRESULT ZelSoftwareModule::get_PhysicalNames(IZelPhysicalNameCollection** pVal) 
   return GetReference(kClassId, physicalNames_, pVal, u"get_PhysicalNames");
 }
 
+HRESULT ZelSoftwareModule::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node =
+      BeginObject(parent, context, WrittenBefore() ? "ZelSoftwareModuleRef" : "ZelSoftwareModule", &definition);
+  if (!definition) return S_OK;
+  HRESULT hr = WriteComponentHead(node, context);
+  WriteValues(node, context, {u"ModulePath", u"Prefix", u"ProgID", u"SupportedInstrumentModels"});
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, physicalNamesImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, publishedApisImpl_);
+  WriteValues(node, context, {u"AssemblyQualifiedClassName", u"ModulePath64"});
+  return hr;
+}
+
+HRESULT ZelSoftwareModule::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  HRESULT hr = ZelConfigComponent::ReadChild(node, context, claimed);
+  if (FAILED(hr) || *claimed) return hr;
+  const std::string_view name = NodeName(node);
+  *claimed = true;
+  if (ElementIs(name, u"PhysicalNames")) return LoadNode(*physicalNamesImpl_, node, context, nullptr, nullptr);
+  if (ElementIs(name, u"PublishedAPIs")) {
+    cvplat::ComPtr<IZelPublishedAPICollection> apis;
+    hr = get_PublishedAPIs(apis.put());
+    return FAILED(hr) ? hr : LoadNode(*publishedApisImpl_, node, context, nullptr, nullptr);
+  }
+  *claimed = false;
+  return S_OK;
+}
+
 std::span<const cvplat::DispMember> ZelSoftwareModule::DispatchTable() {
   using I = IZelSoftwareModule2;
   static const auto table = JoinedTable(

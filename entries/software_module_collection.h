@@ -19,6 +19,13 @@ class ZelSoftwareModuleCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelSoftwareModuleCollection;
   static constexpr IID kFacetId = kClassId;
+  static constexpr std::string_view kXmlElement = "SoftwareModules";
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
+  // Both the definition and the reference form name a module.
+  static std::optional<MemberClass> ClaimMember(std::string_view element) {
+    if (!ElementContains(element, u"ZelSoftwareModule")) return std::nullopt;
+    return MemberClass{&CLSID_ZelSoftwareModule, u"ZelSoftwareModule"};
+  }
 
   // --- hooks of the collection template --------------------------------------------------------
   HRESULT CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule* element, const std::u16string& key);

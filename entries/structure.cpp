@@ -1,6 +1,7 @@
 #include "entries/structure.h"
 
 #include "entries/data_component_collection.h"
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 
@@ -21,6 +22,19 @@ HRESULT ZelStructure::ConstructKind() {
 ZelStructure::~ZelStructure() {
   anchor_.reset();
   if (nestedImpl_) nestedImpl_->SetStructure(nullptr);
+}
+
+HRESULT ZelStructure::WriteKindChildren(_xmlNode* node, WriteContext& context) {
+  return WriteChild(node, context, nestedImpl_);
+}
+
+HRESULT ZelStructure::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  *claimed = ElementIs(NodeName(node), u"DataComponents");
+  if (!*claimed) return S_OK;
+  cvplat::ComPtr<IZelDataComponentCollection> members;
+  HRESULT hr = get_DataComponents(members.put());
+  if (SUCCEEDED(hr)) hr = LoadNode(*nestedImpl_, node, context, nullptr, nullptr);
+  return FAILED(hr) ? ReportLoadError(kClassId, hr, u"DataComponents", 0) : S_OK;
 }
 
 HRESULT ZelStructure::get_DataComponents(IZelDataComponentCollection** pVal) {

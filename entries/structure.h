@@ -17,6 +17,7 @@ class ZelDataComponentCollection;
 class ZelStructure final : public DataComponentImpl<ZelStructure, IZelStructure> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelStructure;
+  static constexpr std::string_view kXmlElement = "ZelStructure";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"Structure";
 
@@ -29,6 +30,11 @@ class ZelStructure final : public DataComponentImpl<ZelStructure, IZelStructure>
   static constexpr auto KindDispatch() {
     return std::array{CVPLAT_DISP_GET(IZelStructure, "DataComponents", 9, get_DataComponents)};
   }
+
+  // The nested data components follow the head in the store file; when they are read, their
+  // collection is the one the getter hands out.
+  HRESULT WriteKindChildren(_xmlNode* node, WriteContext& context);
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   // The nested collection, without the getter's effects.
   ZelDataComponentCollection* NestedCollection() const { return nestedImpl_; }

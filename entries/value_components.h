@@ -9,6 +9,7 @@ namespace corvane {
 class ZelBoolean final : public ValueComponent<ZelBoolean, IZelBoolean, VARIANT_BOOL> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelBoolean;
+  static constexpr std::string_view kXmlElement = "ZelBoolean";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"Boolean";
 };
@@ -16,6 +17,7 @@ class ZelBoolean final : public ValueComponent<ZelBoolean, IZelBoolean, VARIANT_
 class ZelInteger final : public MeasuredComponent<ZelInteger, IZelInteger, LONG> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelInteger;
+  static constexpr std::string_view kXmlElement = "ZelInteger";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"Integer";
 };
@@ -23,6 +25,7 @@ class ZelInteger final : public MeasuredComponent<ZelInteger, IZelInteger, LONG>
 class ZelReal final : public MeasuredComponent<ZelReal, IZelReal, DOUBLE> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelReal;
+  static constexpr std::string_view kXmlElement = "ZelReal";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"Real";
 };
@@ -30,6 +33,7 @@ class ZelReal final : public MeasuredComponent<ZelReal, IZelReal, DOUBLE> {
 class ZelString final : public ValueComponent<ZelString, IZelString, BSTR> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelString;
+  static constexpr std::string_view kXmlElement = "ZelString";
   static constexpr IID kFacetId = kClassId;
   static constexpr std::u16string_view kTypeWord = u"String";
 };

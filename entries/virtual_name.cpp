@@ -92,6 +92,21 @@ std::span<const cvplat::DispMember> ZelVirtualName::DispatchTable() {
   return table;
 }
 
+HRESULT ZelVirtualName::WriteXml(_xmlNode* parent, WriteContext& context) {
+  bool definition = false;
+  _xmlNode* node = BeginObject(parent, context, "ZelVirtualName", &definition);
+  if (!definition) return S_OK;
+  WriteAllValues(node, context);
+  return WriteChild(node, context, rangesImpl_);
+}
+
+HRESULT ZelVirtualName::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  *claimed = ElementIs(NodeName(node), u"VirtualRanges");
+  if (!*claimed) return S_OK;
+  const HRESULT hr = LoadNode(*rangesImpl_, node, context, nullptr, nullptr);
+  return FAILED(hr) ? ReportLoadError(kClassId, hr, u"VirtualRanges", 0) : S_OK;
+}
+
 std::span<const StoredProperty> ZelVirtualName::DeclareProperties() const {
   static const std::array<StoredProperty, 2> table{{
       {u"Name", StoredType::String, &StoredField<ZelVirtualName, &ZelVirtualName::name_>},

@@ -13,6 +13,10 @@ class ZelVirtualNameCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelVirtualNameCollection;
   static constexpr IID kFacetId = CLSID_ZelVirtualNameCollection;
+  static constexpr std::string_view kXmlElement = "VirtualNames";
+  static constexpr std::u16string_view kMemberElement = u"ZelVirtualName";
+  static constexpr CLSID kMemberClassId = CLSID_ZelVirtualName;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
   using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
 
   // Hook of the collection template: Add's reading of Name and MapTo.

@@ -10,6 +10,7 @@ namespace corvane {
 class ZelVirtualRange final : public RangeElement<ZelVirtualRange, IZelVirtualRange> {
  public:
   static constexpr CLSID kClassId = CLSID_ZelVirtualRange;
+  static constexpr std::string_view kXmlElement = "ZelVirtualRange";
   static constexpr IID kFacetId = CLSID_ZelVirtualRange;
 
   HRESULT get_StartingPhysicalIndex(LONG* pVal) override;

@@ -18,6 +18,10 @@ class ZelVirtualRangeCollection final
  public:
   static constexpr CLSID kClassId = CLSID_ZelVirtualRangeCollection;
   static constexpr IID kFacetId = CLSID_ZelVirtualRangeCollection;
+  static constexpr std::string_view kXmlElement = "VirtualRanges";
+  static constexpr std::u16string_view kMemberElement = u"ZelVirtualRange";
+  static constexpr CLSID kMemberClassId = CLSID_ZelVirtualRange;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
   static constexpr std::u16string_view kAlreadyOwnedDetail =
       u"This VirtualRangeCollection is already owned by another VirtualName object.";
 

@@ -1,19 +1,250 @@
 #include "persistence/xml_serialize.h"
 
+#include <corvane/errors.h>
+#include <platform/bstr_string.h>
+#include <platform/text.h>
+#include <platform/types.h>
+#include <platform/xml.h>
+
 #include <libxml/tree.h>
 
-namespace corvane {
+#include <charconv>
+#include <cmath>
+#include <string>
 
-XMLSerialize::~XMLSerialize() {
-  if (document_) xmlFreeDoc(document_);
+namespace corvane {
+namespace {
+
+std::string Ascii(std::u16string_view name) { return std::string(name.begin(), name.end()); }
+
+bool SameName(std::u16string_view declared, std::string_view name) {
+  return declared.size() == name.size() &&
+         std::equal(declared.begin(), declared.end(), name.begin(),
+                    [](char16_t a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
-HRESULT XMLSerialize::WriteXml(_xmlNode*, LONG*, WrittenObjects*) { return E_NOTIMPL; }
+const StoredProperty* FindProperty(const XMLSerialize& object, std::string_view name) {
+  for (const StoredProperty& property : object.DeclareProperties()) {
+    if (SameName(property.element, name)) return &property;
+  }
+  return nullptr;
+}
 
-HRESULT XMLSerialize::ReadChild(_xmlNode*) { return S_OK; }
+// Reals are written in the shortest form that reads back to the same bits.
+std::string RealText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
-void XMLSerialize::CreateDocument() {
-  if (!document_) document_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The number forms a schema's integer, double and boolean types allow. Text that does not convert
+// leaves the property as it was.
+bool ParseInteger(std::string_view text, LONG* value) {
+  text = Trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+bool ParseReal(std::string_view text, double* value) {
+  text = Trimmed(text);
+  if (text == "INF" || text == "+INF") return *value = HUGE_VAL, true;
+  if (text == "-INF") return *value = -HUGE_VAL, true;
+  if (text == "NaN") return *value = std::nan(""), true;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+bool ParseBoolean(std::string_view text, VARIANT_BOOL* value) {
+  text = Trimmed(text);
+  if (text == "1" || text == "true") return *value = VARIANT_TRUE, true;
+  if (text == "0" || text == "false") return *value = VARIANT_FALSE, true;
+  return false;
+}
+
+// "p12" gives 12: the first character is skipped whatever it is, and reading stops at the first
+// character that is not a digit.
+LONG IdNumber(std::string_view text) {
+  if (!text.empty()) text.remove_prefix(1);
+  long long number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    if (number > 0x7FFFFFFF) return 0;
+  }
+  return static_cast<LONG>(number);
+}
+
+std::string TextOf(const xmlNode* node) {
+  std::string text;
+  for (const xmlNode* child = node->children; child; child = child->next) {
+    if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content) {
+      text += reinterpret_cast<const char*>(child->content);
+    } else if (child->type == XML_ELEMENT_NODE || child->type == XML_ENTITY_REF_NODE) {
+      xmlChar* nested = xmlNodeGetContent(child);
+      if (nested) text += reinterpret_cast<const char*>(nested);
+      xmlFree(nested);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+XMLSerialize::~XMLSerialize() = default;
+
+HRESULT XMLSerialize::WriteXml(_xmlNode*, WriteContext&) { return S_OK; }
+
+HRESULT XMLSerialize::ReadChild(_xmlNode*, ReadContext&, bool* claimed) {
+  *claimed = false;
+  return S_OK;
+}
+
+_xmlNode* XMLSerialize::BeginObject(_xmlNode* parent, WriteContext& context, std::string_view element,
+                                    bool* definition) {
+  xmlNode* node = context.document->AppendElement(parent, element);
+  *definition = assignedId <= 0;
+  if (assignedId > 0) {
+    cvplat::xml::Document::SetAttribute(node, "idref", "p" + std::to_string(assignedId));
+  } else {
+    context.written.reserve(context.written.size() + 1);
+    cvplat::xml::Document::SetAttribute(node, "id", "p" + std::to_string(context.idCounter + 1));
+    assignedId = ++context.idCounter;
+    context.written.push_back(this);
+  }
+  return node;
+}
+
+void XMLSerialize::WriteAllValues(_xmlNode* parent, WriteContext& context) {
+  for (const StoredProperty& property : DeclareProperties()) WriteValue(parent, context, property);
+}
+
+void XMLSerialize::WriteValues(_xmlNode* parent, WriteContext& context,
+                               std::initializer_list<std::u16string_view> elements) {
+  for (std::u16string_view element : elements) {
+    if (const StoredProperty* property = FindProperty(*this, Ascii(element))) WriteValue(parent, context, *property);
+  }
+}
+
+void XMLSerialize::WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property) {
+  {
+    const std::string name = Ascii(property.element);
+    void* field = property.field(this);
+    std::string text;
+    switch (property.type) {
+      case StoredType::String:
+        text = cvplat::ToUtf8(static_cast<const cvplat::Bstr*>(field)->view());
+        break;
+      case StoredType::Integer:
+        text = std::to_string(*static_cast<const LONG*>(field));
+        break;
+      case StoredType::Double:
+        text = RealText(*static_cast<const DOUBLE*>(field));
+        break;
+      case StoredType::Boolean:
+        text = *static_cast<const VARIANT_BOOL*>(field) != 0 ? "1" : "0";
+        break;
+    }
+    context.document->AppendTextElement(parent, name, text);
+  }
+}
+
+void XMLSerialize::WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
+                             std::u16string_view value) {
+  context.document->AppendTextElement(parent, element, cvplat::ToUtf8(value));
+}
+
+void XMLSerialize::WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value) {
+  context.document->AppendTextElement(parent, element, std::to_string(value));
+}
+
+bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view text) {
+  if (const StoredProperty* property = FindProperty(object, name)) {
+    void* field = property->field(&object);
+    switch (property->type) {
+      case StoredType::String:
+        *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr(cvplat::ToUtf16(text));
+        break;
+      case StoredType::Integer:
+        ParseInteger(text, static_cast<LONG*>(field));
+        break;
+      case StoredType::Double:
+        ParseReal(text, static_cast<DOUBLE*>(field));
+        break;
+      case StoredType::Boolean:
+        ParseBoolean(text, static_cast<VARIANT_BOOL*>(field));
+        break;
+    }
+    return true;
+  }
+  if (name == "id") {
+    object.definedId = IdNumber(text);
+    return true;
+  }
+  if (name == "idref") {
+    object.referencedId = IdNumber(text);
+    return true;
+  }
+  return false;
+}
+
+bool ElementIs(std::string_view name, std::u16string_view element) { return SameName(element, name); }
+
+bool ElementContains(std::string_view name, std::u16string_view part) {
+  return name.find(Ascii(part)) != std::string_view::npos;
+}
+
+std::string_view NodeName(const _xmlNode* node) {
+  return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
+}
+
+HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, ReferenceOutputs* outputs,
+                 IUnknown* identity) {
+  if (!node) return E_FAIL;
+  bool claimed = false;
+  HRESULT hr = object.ReadChild(node, context, &claimed);
+  if (FAILED(hr) || claimed) return hr;
+
+  if (node->type == XML_ELEMENT_NODE) {
+    for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+      object.referencedId = 0;
+      xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute));
+      const std::string text = value ? reinterpret_cast<const char*>(value) : "";
+      xmlFree(value);
+      LoadProperty(object, NodeName(reinterpret_cast<xmlNode*>(attribute)), text);
+      if (object.referencedId >= 1 && outputs) {
+        outputs->id = object.referencedId;
+        outputs->object = nullptr;
+        const auto found = context.references.find(object.referencedId);
+        if (found == context.references.end()) return E_ZELCONFIG_REFERENCE_NOT_FOUND;
+        outputs->object = found->second.get();
+        return S_OK;
+      }
+      if (object.definedId > 0 && identity) context.references[object.definedId] = cvplat::ComPtr<IUnknown>(identity);
+    }
+    // Only a value element's text is gathered: an object element's would be the whole subtree.
+    const std::string_view name = NodeName(node);
+    if (FindProperty(object, name) || name == "id" || name == "idref") {
+      LoadProperty(object, name, TextOf(node));
+      return S_OK;
+    }
+  }
+  for (xmlNode* child = node->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;  // text, comments and instructions say nothing
+    hr = LoadNode(object, child, context, nullptr, identity);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
 }
 
 }  // namespace corvane

@@ -1,16 +1,23 @@
 // Base of every object that takes part in the store file: its stored-property table (the value
-// elements the reader fills by name), the document it creates nodes through, and the ids the
-// writer and reader hand out.
+// elements the reader fills by name), the write and read operations each class supplies, and the
+// ids the writer and reader hand out.
 #pragma once
 
+#include <platform/com_ptr.h>
 #include <platform/guid.h>
 
+#include <initializer_list>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-struct _xmlDoc;
 struct _xmlNode;
+
+namespace cvplat::xml {
+class Document;
+}
 
 namespace corvane {
 
@@ -33,6 +40,25 @@ void* StoredField(XMLSerialize* object) {
 
 using WrittenObjects = std::vector<XMLSerialize*>;
 
+// One write under way: the document being built, the last reference id handed out and every
+// object that received one (their ids are reset when the write ends, however it ends).
+struct WriteContext {
+  cvplat::xml::Document* document = nullptr;
+  LONG idCounter = 0;
+  WrittenObjects written;
+};
+
+// One read under way: every object defined so far, by reference id.
+struct ReadContext {
+  std::map<LONG, cvplat::ComPtr<IUnknown>> references;
+};
+
+// What loading an object element found when the element was a reference.
+struct ReferenceOutputs {
+  IUnknown* object = nullptr;  // not counted: the reference table holds it
+  LONG id = 0;
+};
+
 class XMLSerialize {
  public:
   static constexpr IID kFacetId = {0x6138EC77, 0xFFC2, 0x4CBE, {0x89, 0x19, 0xC4, 0xFD, 0xA8, 0xAF, 0xD4, 0xEA}};
@@ -44,27 +70,54 @@ class XMLSerialize {
 
   // The class's stored properties, a base class's entries first. Collections declare none.
   virtual std::span<const StoredProperty> DeclareProperties() const { return {}; }
-  // Writes the object under parent; numbering and the written list belong to the write under way.
-  virtual HRESULT WriteXml(_xmlNode* parent, LONG* idCounter, WrittenObjects* written);
-  // Offered every child element while the object is read; the base claims nothing.
-  virtual HRESULT ReadChild(_xmlNode* child);
-
-  _xmlDoc* Document() const { return document_; }
-  _xmlNode* CurrentNode() const { return currentNode_; }
-  void SetCurrentNode(_xmlNode* node) { currentNode_ = node; }
+  // Writes the object under parent.
+  virtual HRESULT WriteXml(_xmlNode* parent, WriteContext& context);
+  // Offered every node below the object's element before the generic walk; sets claimed when the
+  // object took the node. The base claims nothing.
+  virtual HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed);
 
   LONG assignedId = 0;
   LONG definedId = 0;
   LONG referencedId = 0;
 
  protected:
-  // Only the store keeps a document of its own: it holds the tree that is written and read.
-  // Other objects create their nodes through the store's document while it writes.
-  void CreateDocument();
+  // --- write helpers ---------------------------------------------------------------------------
 
- private:
-  _xmlDoc* document_ = nullptr;
-  _xmlNode* currentNode_ = nullptr;
+  // Appends the object's element under parent with its identity attribute: "id" and a new
+  // reference id the first time the object is written (definition set), "idref" after that.
+  _xmlNode* BeginObject(_xmlNode* parent, WriteContext& context, std::string_view element,
+                        bool* definition);
+  bool WrittenBefore() const { return assignedId > 0; }
+  // Every value element of the stored-property table, in its order.
+  void WriteAllValues(_xmlNode* parent, WriteContext& context);
+  // Value elements from the stored-property table, in the order given.
+  void WriteValues(_xmlNode* parent, WriteContext& context,
+                   std::initializer_list<std::u16string_view> elements);
+  void WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property);
+  // Value elements for values that are not stored properties.
+  static void WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
+                        std::u16string_view value);
+  static void WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value);
+  // Writes a collection or an object this one holds (none writes nothing).
+  static HRESULT WriteChild(_xmlNode* parent, WriteContext& context, XMLSerialize* child) {
+    return child ? child->WriteXml(parent, context) : S_OK;
+  }
 };
+
+// Stores text in the object's property named name (a value element or an attribute). False when
+// the name is no stored property; "id" and "idref" set the object's ids.
+bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view text);
+
+// The generic walk of one node into an object: the object's own claims first, then identity
+// attributes (a reference ends the walk when outputs are given), then the object's value elements
+// and, through unknown elements, anything further down. identity is the object's counted
+// reference for the reference table.
+HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, ReferenceOutputs* outputs,
+                 IUnknown* identity);
+
+// The name of a node (UTF-8), and whether it is the given element name, exactly or in part.
+std::string_view NodeName(const _xmlNode* node);
+bool ElementIs(std::string_view name, std::u16string_view element);
+bool ElementContains(std::string_view name, std::u16string_view part);
 
 }  // namespace corvane

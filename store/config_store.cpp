@@ -54,7 +54,6 @@ HRESULT ZelConfigStore::FinalConstruct() {
   vendor_ = cvplat::Bstr(kVendor);
   description_ = cvplat::Bstr(kDescription);
   revision_ = cvplat::Bstr(LibraryRevision());
-  CreateDocument();
 
   HRESULT hr = CreateCollection(CLSID_ZelLogicalNameCollection, &logicalNames_);
   if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelSessionCollection, &sessions_);
@@ -175,28 +174,6 @@ HRESULT ZelConfigStore::CheckFileOperation(std::u16string_view operation, HRESUL
                   u"registry hives.");
   if (dataFolder_.missing) return Report(failureCode, operation, u"The ZEL Data Directory was not found.");
   return S_OK;
-}
-
-HRESULT ZelConfigStore::Deserialize(BSTR) {
-  return cvplat::Guarded([&] {
-    if (deserialized_) return Report(E_ZELCONFIG_ALREADY_DESERIALIZED, u"Deserialize");
-    HRESULT hr = CheckFileOperation(u"Deserialize", E_ZELCONFIG_DESERIALIZE_FAILED);
-    if (FAILED(hr)) return hr;
-    // Store files are not read by this build yet; say so instead of pretending.
-    Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
-           u"Reading store files is not available in this build.");
-    return E_NOTIMPL;
-  });
-}
-
-HRESULT ZelConfigStore::Serialize(BSTR) {
-  return cvplat::Guarded([&] {
-    HRESULT hr = CheckFileOperation(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED);
-    if (FAILED(hr)) return hr;
-    Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize",
-           u"Writing store files is not available in this build.");
-    return E_NOTIMPL;
-  });
 }
 
 namespace {

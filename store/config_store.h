@@ -7,6 +7,10 @@
 #include <corvane/interface_traits.h>
 #include <platform/automation.h>
 #include <platform/bstr_string.h>
+#include <platform/xml.h>
+
+#include <memory>
+#include <string>
 
 #include "collections/store_collections.h"
 #include "persistence/xml_serialize.h"
@@ -62,8 +66,17 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
  protected:
   HRESULT FinalConstruct() override;
 
+  // The store file: the root element with the store's values and its six collections.
+  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
+
  private:
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {});
+  // Writing: lays the tree out, validates it when a schema is attached and saves it atomically.
+  HRESULT SaveFile(const cvplat::xml::Document& document, const std::string& file);
+  // Reading: the schema (kept once attached), the file, and the walk into the collections.
+  HRESULT LoadSchema();
+  HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);
   // The leading checks reading and writing share: data-folder flags (and, for reads, a
   // previous successful read).
   HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);
@@ -84,6 +97,8 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   cvplat::ComPtr<IZelDriverSessionCollection> driverSessions_;
   StoreLink record_;
   bool deserialized_ = false;
+  // Attached by the first read that gets as far as the schema; every later read and write uses it.
+  std::unique_ptr<cvplat::xml::Schema> schema_;
 };
 
 }  // namespace corvane

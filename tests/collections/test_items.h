@@ -74,6 +74,10 @@ class TestItems final
   static constexpr CLSID kClassId = CLSID_ZelHardwareAssetCollection;
   static constexpr IID kFacetId = {0x7E57A004, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1}};
   using FacetsOfBases = cvplat::FacetList<corvane::ZelCollection>;
+  // Never written or read; the names only complete the template's contract.
+  static constexpr std::string_view kXmlElement = "TestItems";
+  static constexpr std::u16string_view kMemberElement = u"TestItem";
+  static constexpr CLSID kMemberClassId = kFacetId;
 
   // Puts an element in without the Add checks, as collections that share elements do.
   void InsertShared(ITestItem* item) {

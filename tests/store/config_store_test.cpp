@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/text.h>
+
 
 #include "entries/hardware_asset_collection.h"
 #include "support/error_record.h"
@@ -189,13 +191,17 @@ TEST_F(StoreTest, FileOperationsCheckTheDataFolderFirst) {
     HRESULT write;
   };
   const std::string folder = registry_.folder().string();
+  const std::u16string missingSchema =
+      u"Deserialize failed.  Can not find the XML Schema file: " + cvplat::ToUtf16(folder) +
+      u"/ZelConfigurationStore_1-6.xsd ";
   const Case cases[] = {
       {"missing", nullptr, nullptr, E_ZELCONFIG_DESERIALIZE_FAILED,
        u"Deserialize failed.  The ZEL Data Directory was not found. ", E_ZELCONFIG_SERIALIZE_FAILED},
       {"conflict", folder.c_str(), nullptr, E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT,
        u"Deserialize failed.  Unexpected error.", E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT},
-      {"agreeing views", folder.c_str(), folder.c_str(), E_NOTIMPL,
-       u"Deserialize failed.  Reading store files is not available in this build. ", E_NOTIMPL},
+      // With a data folder the checks pass: the read then looks for the schema, the write saves.
+      {"agreeing views", folder.c_str(), folder.c_str(), E_ZELCONFIG_DESERIALIZE_FAILED, missingSchema.c_str(),
+       S_OK},
   };
   for (const Case& c : cases) {
     testing_support::ScratchRegistry registry;
@@ -203,7 +209,7 @@ TEST_F(StoreTest, FileOperationsCheckTheDataFolderFirst) {
     if (c.thirtyTwo) registry.SetString(KEY_WOW64_32KEY, "SOFTWARE\\ZEL", "ZelDataDir", c.thirtyTwo);
     store_.reset();
     CreateStore();
-    Bstr file(u"/tmp/x.xml");
+    const Bstr file = Bstr::FromUtf8(folder + "/x.xml");
     EXPECT_EQ(store_->Deserialize(file.get()), c.read) << c.label;
     EXPECT_EQ(TakeErrorRecord().description, kPrefix + c.readDescription) << c.label;
     EXPECT_EQ(store_->Serialize(file.get()), c.write) << c.label;
@@ -235,8 +241,6 @@ TEST_F(StoreTest, StoreDeclaresItsStoredProperties) {
   std::vector<std::u16string_view> names;
   for (const auto& p : impl->DeclareProperties()) names.push_back(p.element);
   EXPECT_EQ(names, (std::vector<std::u16string_view>{u"Name", u"Description", u"Vendor"}));
-  EXPECT_EQ(impl->CurrentNode(), nullptr);
-  EXPECT_NE(impl->Document(), nullptr);
   EXPECT_EQ(impl->assignedId, 0);
   EXPECT_EQ(impl->definedId, 0);
   EXPECT_EQ(impl->referencedId, 0);
@@ -246,7 +250,6 @@ TEST_F(StoreTest, StoreDeclaresItsStoredProperties) {
   auto* collection = cvplat::FacetOf<corvane::XMLSerialize>(names2.get());
   ASSERT_NE(collection, nullptr);
   EXPECT_TRUE(collection->DeclareProperties().empty());
-  EXPECT_EQ(collection->CurrentNode(), nullptr);
 }
 
 TEST_F(StoreTest, FactoryOperationNeedsAResultLocation) {

@@ -1,0 +1,82 @@
+// XML documents: the platform's document object model, schema validation and saving, as a thin
+// layer over libxml2. Nodes are libxml2's own; this layer owns documents and schemas, parses files
+// safely and writes them atomically.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace cvplat::xml {
+
+// Prepares the parser once per process; every function below calls it, so callers need not.
+void Initialize();
+
+// An owned document.
+class Document {
+ public:
+  Document();  // a new, empty document
+  explicit Document(_xmlDoc* adopted) : doc_(adopted) {}
+  Document(Document&& other) noexcept;
+  Document& operator=(Document&& other) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document();
+
+  _xmlDoc* get() const { return doc_; }
+  explicit operator bool() const { return doc_ != nullptr; }
+  _xmlNode* Root() const;
+
+  // Appends an element (to the document itself when parent is null); throws std::bad_alloc.
+  _xmlNode* AppendElement(_xmlNode* parent, std::string_view name);
+  // An element whose whole content is text, kept exactly (no text node for an empty value).
+  _xmlNode* AppendTextElement(_xmlNode* parent, std::string_view name, std::string_view utf8Text);
+  static void SetAttribute(_xmlNode* node, std::string_view name, std::string_view value);
+  // Declares a namespace prefix on node (a declaration, not an attribute).
+  static void DeclareNamespace(_xmlNode* node, std::string_view prefix, std::string_view uri);
+
+ private:
+  _xmlDoc* doc_ = nullptr;
+};
+
+// A compiled XML Schema for documents in no namespace.
+class Schema {
+ public:
+  // Null with a reason when the file cannot be read or is no valid schema.
+  static std::unique_ptr<Schema> Load(const std::string& path, std::string* reason);
+  ~Schema();
+  Schema(const Schema&) = delete;
+  Schema& operator=(const Schema&) = delete;
+
+  // True when document is valid; otherwise reason names the first error and its line.
+  bool Validate(const Document& document, std::string* reason) const;
+
+ private:
+  struct Parts;
+  explicit Schema(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+// Reads a file that may come from anywhere: nothing is fetched from the network, no document
+// type declaration is accepted (a document that carries one is refused), entities are not
+// expanded and nesting is limited by the parser. A byte-order mark, an XML declaration, CRLF
+// line ends, comments, processing instructions and CDATA are all fine; CDATA reads as text and
+// whitespace-only text is kept. On failure the document is empty and reason says why, with the
+// line (and column) where the parser stopped.
+Document Load(const std::string& path, std::string* reason);
+// The same for a document held in memory.
+Document Parse(std::string_view text, std::string* reason);
+
+// The document as indented UTF-8 text without an XML declaration; text inside an element is
+// never touched by the indentation.
+std::string Format(const Document& document);
+
+// Replaces path with text atomically: a temporary file in the same folder is written, flushed to
+// disk and renamed over path, and the folder is flushed. On failure path is as it was, no
+// temporary file is left, and reason says why.
+bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason);
+
+}  // namespace cvplat::xml

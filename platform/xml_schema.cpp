@@ -1,0 +1,76 @@
+#include <platform/xml.h>
+
+#include <libxml/xmlschemas.h>
+
+#include <string>
+
+namespace cvplat::xml {
+namespace {
+
+// Keeps the first error a validation or schema parse reports, with its line.
+void KeepFirstError(void* sink, xmlError* error) {
+  auto* reason = static_cast<std::string*>(sink);
+  if (!reason->empty() || !error) return;
+  std::string message = error->message ? error->message : "invalid";
+  for (char& c : message) {
+    if (c == '\n') c = ' ';
+  }
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  *reason = error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
+}
+
+}  // namespace
+
+struct Schema::Parts {
+  Document source{nullptr};  // the schema document, which the compiled schema points into
+  xmlSchema* schema = nullptr;
+  ~Parts() {
+    if (schema) xmlSchemaFree(schema);
+  }
+};
+
+Schema::Schema(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+Schema::~Schema() = default;
+
+std::unique_ptr<Schema> Schema::Load(const std::string& path, std::string* reason) {
+  Initialize();
+  reason->clear();
+  // The schema file is read as safely as any other document, and with the same reasons.
+  auto parts = std::make_unique<Parts>();
+  std::string loadReason;
+  parts->source = xml::Load(path, &loadReason);
+  if (!parts->source) {
+    *reason = loadReason;
+    return nullptr;
+  }
+  xmlSchemaParserCtxt* parser = xmlSchemaNewDocParserCtxt(parts->source.get());
+  if (!parser) {
+    *reason = "out of memory";
+    return nullptr;
+  }
+  xmlSchemaSetParserStructuredErrors(parser, KeepFirstError, reason);
+  parts->schema = xmlSchemaParse(parser);
+  xmlSchemaFreeParserCtxt(parser);
+  if (!parts->schema) {
+    if (reason->empty()) *reason = "the schema " + path + " is not a valid XML Schema";
+    return nullptr;
+  }
+  return std::unique_ptr<Schema>(new Schema(std::move(parts)));
+}
+
+bool Schema::Validate(const Document& document, std::string* reason) const {
+  reason->clear();
+  xmlSchemaValidCtxt* validator = xmlSchemaNewValidCtxt(parts_->schema);
+  if (!validator) {
+    *reason = "out of memory";
+    return false;
+  }
+  xmlSchemaSetValidStructuredErrors(validator, KeepFirstError, reason);
+  const int result = xmlSchemaValidateDoc(validator, document.get());
+  xmlSchemaFreeValidCtxt(validator);
+  if (result == 0) return true;
+  if (reason->empty()) *reason = "the document is not valid against the schema";
+  return false;
+}
+
+}  // namespace cvplat::xml

@@ -1,0 +1,199 @@
+// Reading and writing the store file: the store's part of it (the root element), Serialize with
+// its crash-safe save, and Deserialize with its schema.
+#include <platform/text.h>
+#include <platform/xml.h>
+
+#include <libxml/tree.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <new>
+#include <string>
+
+#include "entries/driver_session_collection.h"
+#include "entries/hardware_asset_collection.h"
+#include "entries/logical_name_collection.h"
+#include "entries/published_api_collection.h"
+#include "entries/session_collection.h"
+#include "entries/software_module_collection.h"
+#include "reporting/error_reporting.h"
+#include "store/config_store.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::u16string_view kSchemaFile = u"ZelConfigurationStore_1-6.xsd";
+constexpr std::u16string_view kFolderFailure = u"Can not create file or directory.";
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes every folder on the way to the file. A name longer than the platform allows for a path
+// is refused before anything is made.
+bool EnsureFolders(const std::string& file) {
+  if (file.size() >= PATH_MAX) return false;
+  const auto last = file.rfind('/');
+  if (last == std::string::npos) return true;
+  std::string path = file[0] == '/' ? "/" : "";
+  std::size_t start = 0;
+  while (start < last) {
+    const auto end = file.find('/', start);
+    const std::string piece = file.substr(start, std::min(end, last) - start);
+    start = std::min(end, last) + 1;
+    if (piece.empty()) continue;
+    path += piece;
+    path += '/';
+    if (Exists(path)) {
+      if (!IsFolder(path)) return false;
+    } else if (mkdir(path.c_str(), 0777) != 0 && !IsFolder(path)) {
+      return false;
+    }
+  }
+  return path.empty() || Exists(path);
+}
+
+template <class Collection, class Interface>
+Collection* Part(const cvplat::ComPtr<Interface>& collection) {
+  return cvplat::FacetOf<Collection>(collection.get());
+}
+
+std::u16string_view Recorded(const LocationSetting& setting) {
+  return setting.value ? std::u16string_view(*setting.value) : std::u16string_view();
+}
+
+}  // namespace
+
+HRESULT ZelConfigStore::WriteXml(_xmlNode* parent, WriteContext& context) {
+  _xmlNode* root = context.document->AppendElement(parent, "ZelConfigStore");
+  cvplat::xml::Document::DeclareNamespace(root, "dt", "urn:schemas-microsoft-com:datatypes");
+  WriteValues(root, context, {u"Name", u"Description", u"Vendor"});
+  WriteText(root, context, "Revision", revision_.view());
+  WriteInteger(root, context, "SpecificationMajorVersion", kSpecificationMajorVersion);
+  WriteInteger(root, context, "SpecificationMinorVersion", kSpecificationMinorVersion);
+  // The locations as recorded when the write begins; nothing is worked out again.
+  WriteText(root, context, "MasterLocation", Recorded(master_));
+  WriteText(root, context, "ProcessDefaultLocation", processDefaultLocation_.view());
+  WriteText(root, context, "ActualLocation", actualLocation_.view());
+  WriteChild(root, context, Part<ZelPublishedAPICollection>(publishedApis_));
+  WriteChild(root, context, Part<ZelSoftwareModuleCollection>(softwareModules_));
+  WriteChild(root, context, Part<ZelHardwareAssetCollection>(hardwareAssets_));
+  WriteChild(root, context, Part<ZelDriverSessionCollection>(driverSessions_));
+  WriteChild(root, context, Part<ZelSessionCollection>(sessions_));
+  WriteChild(root, context, Part<ZelLogicalNameCollection>(logicalNames_));
+  return S_OK;
+}
+
+HRESULT ZelConfigStore::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  const std::string_view name = NodeName(node);
+  XMLSerialize* collection = nullptr;
+  if (ElementIs(name, u"PublishedAPIs")) collection = Part<ZelPublishedAPICollection>(publishedApis_);
+  else if (ElementIs(name, u"SoftwareModules")) collection = Part<ZelSoftwareModuleCollection>(softwareModules_);
+  else if (ElementIs(name, u"HardwareAssets")) collection = Part<ZelHardwareAssetCollection>(hardwareAssets_);
+  else if (ElementIs(name, u"DriverSessions")) collection = Part<ZelDriverSessionCollection>(driverSessions_);
+  else if (ElementIs(name, u"Sessions")) collection = Part<ZelSessionCollection>(sessions_);
+  else if (ElementIs(name, u"LogicalNames")) collection = Part<ZelLogicalNameCollection>(logicalNames_);
+  *claimed = collection != nullptr;
+  return collection ? LoadNode(*collection, node, context, nullptr, nullptr) : S_OK;
+}
+
+HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
+  WriteContext context;
+  const HRESULT hr = cvplat::Guarded([&] {
+    if (dataFolder_.conflict) return Report(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT, u"Serialize");
+    if (dataFolder_.missing)
+      return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", u"The ZEL Data Directory was not found.");
+    const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
+    cvplat::xml::Document document;
+    context.document = &document;
+    HRESULT result = WriteXml(nullptr, context);
+    if (SUCCEEDED(result)) result = SaveFile(document, file);
+    return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
+  });
+  // Ids live for one write, however it ended.
+  for (XMLSerialize* written : context.written) written->assignedId = 0;
+  if (hr == E_OUTOFMEMORY) return ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED);
+  return hr;
+}
+
+// The file is touched only by the final rename: a refused, failed or interrupted save leaves the
+// previous file byte for byte.
+HRESULT ZelConfigStore::SaveFile(const cvplat::xml::Document& document, const std::string& file) {
+  if (!EnsureFolders(file)) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kFolderFailure);
+  std::string reason;
+  if (schema_ && !schema_->Validate(document, &reason))
+    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
+  if (!cvplat::xml::SaveAtomically(file, cvplat::xml::Format(document), &reason))
+    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
+  return S_OK;
+}
+
+HRESULT ZelConfigStore::Deserialize(BSTR DataStoreFileSpec) {
+  ReadContext context;
+  bool emptied = false;
+  const HRESULT hr = cvplat::Guarded([&] {
+    if (deserialized_) return Report(E_ZELCONFIG_ALREADY_DESERIALIZED, u"Deserialize");
+    if (SysStringLen(DataStoreFileSpec) == 0) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Deserialize");
+    const cvplat::Bstr file = cvplat::Bstr::CopyOf(DataStoreFileSpec);
+    EmptyStore();
+    emptied = true;
+    if (dataFolder_.conflict)
+      return Report(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT, u"Deserialize",
+                    u"The ZEL Data Directory location is different in the 32-bit and 64-bit registry hives.");
+    if (dataFolder_.missing)
+      return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", u"The ZEL Data Directory was not found.");
+    const HRESULT result = LoadFile(file, context);
+    if (FAILED(result)) {
+      EmptyStore();
+    } else {
+      actualLocation_ = file;
+      deserialized_ = true;
+    }
+    return result;
+  });
+  if (hr == E_OUTOFMEMORY && emptied) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize");
+  return hr;
+}
+
+HRESULT ZelConfigStore::LoadSchema() {
+  if (schema_) return S_OK;
+  if (!dataFolder_.value || dataFolder_.value->empty())
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
+                  u"Can not find the XML Schema file: " + std::u16string(kSchemaFile) + u".");
+  const std::u16string path = *dataFolder_.value + u"/" + std::u16string(kSchemaFile);
+  const std::string narrow = cvplat::ToUtf8(path);
+  if (!Exists(narrow))
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", u"Can not find the XML Schema file: " + path);
+  std::string reason;
+  schema_ = cvplat::xml::Schema::Load(narrow, &reason);
+  if (!schema_) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
+  return S_OK;
+}
+
+// The document lives only while it is walked; what stays is the store's model and the schema.
+HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context) {
+  HRESULT hr = LoadSchema();
+  if (FAILED(hr)) return hr;
+  const std::string narrow = cvplat::ToUtf8(file.view());
+  if (!Exists(narrow))
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
+                  u"Can not open the deserialization file: " + std::u16string(file.view()));
+  std::string reason;
+  const cvplat::xml::Document document = cvplat::xml::Load(narrow, &reason);
+  if (!document || !schema_->Validate(document, &reason))
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
+  // The root element, and any comment or processing instruction around it.
+  for (xmlNode* node = document.get()->children; node; node = node->next) {
+    hr = LoadNode(*this, node, context, nullptr, nullptr);
+    if (FAILED(hr)) return ReportWrappedError(u"Deserialize", E_ZELCONFIG_DESERIALIZE_FAILED);
+  }
+  return S_OK;
+}
+
+}  // namespace corvane
