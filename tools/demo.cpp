@@ -82,6 +82,8 @@ std::filesystem::path PrepareScratchRegistry() {
   const std::filesystem::path folder = mkdtemp(pattern);
   setenv("CORVANE_REGISTRY", (folder / "registry.txt").c_str(), 1);
   std::filesystem::create_directories(folder / "data");
+  // The schema every store file is checked against lives in the data folder.
+  std::filesystem::copy_file(CORVANE_SCHEMA_FILE, folder / "data" / "ZelConfigurationStore_1-6.xsd");
   SetBothViews("SOFTWARE\\ZEL", "ZelDataDir", (folder / "data").string());
   SetBothViews("SOFTWARE\\ZEL\\CONFIGURATIONSERVER", "MasterStore", (folder / "data" / "master.xml").string());
   return folder;
@@ -382,6 +384,16 @@ int main() {
     try {
       BuildStation(store.get());
       Resolve(store.get(), u"DMM1");
+      // The station goes into a store file and comes back into a new store, as a driver loader
+      // would find it.
+      const std::filesystem::path dataFolder =
+          scratch.empty() ? std::filesystem::temp_directory_path() : scratch / "data";
+      const Bstr file = Bstr::FromUtf8((dataFolder / "station.xml").string());
+      Check(store->Serialize(file.get()), "saving the store");
+      ComPtr<IZelConfigStore> loaded = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+      Check(loaded->Deserialize(file.get()), "reading the store file");
+      std::printf("\nSaved to and read back from %s\n", file.utf8().c_str());
+      Resolve(loaded.get(), u"DMM1");
     } catch (const std::exception& failure) {
       std::printf("%s\n", failure.what());
       status = 1;
