@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace corvane {
@@ -37,6 +38,51 @@ std::string RealText(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
+}
+
+std::string IdText(LONG id) {
+  std::string text(1, 'p');
+  text += std::to_string(id);
+  return text;
+}
+
+// The text of a string value, refused when XML cannot carry it exactly.
+std::string StringText(std::string_view element, std::u16string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    bool allowed = c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r';
+    if (c == 0xFFFE || c == 0xFFFF) allowed = false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      allowed = i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
+      if (allowed) ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      allowed = false;
+    }
+    if (!allowed) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+      std::string message("The value of ");
+      message.append(element).append(" holds the character U+").append(code);
+      message.append(", which a store file cannot hold.");
+      throw UnwritableValue(message);
+    }
+  }
+  return cvplat::ToUtf8(value);
+}
+
+// A value in the encoding of its element.
+std::string ValueText(const StoredProperty& property, const void* field) {
+  switch (property.type) {
+    case StoredType::String:
+      return StringText(Ascii(property.element), static_cast<const cvplat::Bstr*>(field)->view());
+    case StoredType::Integer:
+      return std::to_string(*static_cast<const LONG*>(field));
+    case StoredType::Double:
+      return RealText(*static_cast<const DOUBLE*>(field));
+    case StoredType::Boolean:
+      break;
+  }
+  return std::string(1, *static_cast<const VARIANT_BOOL*>(field) != 0 ? '1' : '0');
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -115,12 +161,12 @@ _xmlNode* XMLSerialize::BeginObject(_xmlNode* parent, WriteContext& context, std
   xmlNode* node = context.document->AppendElement(parent, element);
   *definition = assignedId <= 0;
   if (assignedId > 0) {
-    cvplat::xml::Document::SetAttribute(node, "idref", "p" + std::to_string(assignedId));
+    cvplat::xml::Document::SetAttribute(node, "idref", IdText(assignedId));
   } else {
-    context.written.reserve(context.written.size() + 1);
-    cvplat::xml::Document::SetAttribute(node, "id", "p" + std::to_string(context.idCounter + 1));
-    assignedId = ++context.idCounter;
+    cvplat::xml::Document::SetAttribute(node, "id", IdText(context.idCounter + 1));
+    // Listed before the id is taken, so the end of the write resets every id it handed out.
     context.written.push_back(this);
+    assignedId = ++context.idCounter;
   }
   return node;
 }
@@ -137,31 +183,12 @@ void XMLSerialize::WriteValues(_xmlNode* parent, WriteContext& context,
 }
 
 void XMLSerialize::WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property) {
-  {
-    const std::string name = Ascii(property.element);
-    void* field = property.field(this);
-    std::string text;
-    switch (property.type) {
-      case StoredType::String:
-        text = cvplat::ToUtf8(static_cast<const cvplat::Bstr*>(field)->view());
-        break;
-      case StoredType::Integer:
-        text = std::to_string(*static_cast<const LONG*>(field));
-        break;
-      case StoredType::Double:
-        text = RealText(*static_cast<const DOUBLE*>(field));
-        break;
-      case StoredType::Boolean:
-        text = *static_cast<const VARIANT_BOOL*>(field) != 0 ? "1" : "0";
-        break;
-    }
-    context.document->AppendTextElement(parent, name, text);
-  }
+  context.document->AppendTextElement(parent, Ascii(property.element), ValueText(property, property.field(this)));
 }
 
 void XMLSerialize::WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
                              std::u16string_view value) {
-  context.document->AppendTextElement(parent, element, cvplat::ToUtf8(value));
+  context.document->AppendTextElement(parent, element, StringText(element, value));
 }
 
 void XMLSerialize::WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,14 @@ void* StoredField(XMLSerialize* object) {
 }
 
 using WrittenObjects = std::vector<XMLSerialize*>;
+
+// Thrown by the writer for a value that a store file cannot hold: a character XML 1.0 does not
+// allow (most control characters, U+FFFE, U+FFFF) or half of a surrogate pair. Such a value would
+// make a file no reader accepts, or come back changed, so the write stops instead.
+class UnwritableValue : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One write under way: the document being built, the last reference id handed out and every
 // object that received one (their ids are reset when the write ends, however it ends).

@@ -82,20 +82,28 @@ void Document::DeclareNamespace(_xmlNode* node, std::string_view prefix, std::st
   Checked(xmlNewNs(node, Chars(ownedUri), Chars(ownedPrefix)));
 }
 
+namespace {
+
+// The writer's output goes straight into a string, which grows geometrically; a libxml2 buffer
+// grows by exactly what is appended and turns a large document quadratic.
+int AppendToString(void* context, const char* bytes, int length) {
+  try {
+    static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+    return length;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
 std::string Format(const Document& document) {
   Initialize();
-  xmlBuffer* buffer = Checked(xmlBufferCreate());
-  xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
-  if (!save) {
-    xmlBufferFree(buffer);
-    throw std::bad_alloc();
-  }
-  const long written = xmlSaveDoc(save, document.get());
-  xmlSaveClose(save);
   std::string text;
-  if (written >= 0) text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-  xmlBufferFree(buffer);
-  if (written < 0) throw std::bad_alloc();
+  xmlSaveCtxt* save = xmlSaveToIO(AppendToString, nullptr, &text, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+  if (!save) throw std::bad_alloc();
+  const long written = xmlSaveDoc(save, document.get());
+  if (xmlSaveClose(save) < 0 || written < 0) throw std::bad_alloc();
   return text;
 }
 

@@ -112,7 +112,12 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
     const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
     cvplat::xml::Document document;
     context.document = &document;
-    HRESULT result = WriteXml(nullptr, context);
+    HRESULT result = S_OK;
+    try {
+      result = WriteXml(nullptr, context);
+    } catch (const UnwritableValue& refused) {
+      result = Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(refused.what()));
+    }
     if (SUCCEEDED(result)) result = SaveFile(document, file);
     return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
   });
@@ -127,9 +132,8 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
 HRESULT ZelConfigStore::SaveFile(const cvplat::xml::Document& document, const std::string& file) {
   if (!EnsureFolders(file)) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kFolderFailure);
   std::string reason;
-  if (schema_ && !schema_->Validate(document, &reason))
-    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
-  if (!cvplat::xml::SaveAtomically(file, cvplat::xml::Format(document), &reason))
+  if ((schema_ && !schema_->Validate(document, &reason)) ||
+      !cvplat::xml::SaveAtomically(file, cvplat::xml::Format(document), &reason))
     return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
   return S_OK;
 }

@@ -228,29 +228,32 @@ ComPtr<Element> ItemAt(Collection* collection, LONG position) {
   return item;
 }
 
+// A setting's value as text, units included. Built by appending: GCC 12 warns falsely about
+// string concatenation in optimised builds.
 std::string ValueOf(IZelDataComponent* setting) {
   const ComPtr<IZelDataComponent> s(setting);
-  char text[64];
+  char number[64] = "";
+  std::string text;
   if (auto integer = s.As<IZelInteger>()) {
     LONG value = 0;
     integer->get_Value(&value);
-    std::snprintf(text, sizeof text, "%d", value);
-    return text + (" " + Text(integer.get(), &IZelInteger::get_Units));
-  }
-  if (auto real = s.As<IZelReal>()) {
+    std::snprintf(number, sizeof number, "%d ", value);
+    text.append(number).append(Text(integer.get(), &IZelInteger::get_Units));
+  } else if (auto real = s.As<IZelReal>()) {
     DOUBLE value = 0;
     real->get_Value(&value);
-    std::snprintf(text, sizeof text, "%g", value);
-    return text + (" " + Text(real.get(), &IZelReal::get_Units));
-  }
-  if (auto boolean = s.As<IZelBoolean>()) {
+    std::snprintf(number, sizeof number, "%g ", value);
+    text.append(number).append(Text(real.get(), &IZelReal::get_Units));
+  } else if (auto boolean = s.As<IZelBoolean>()) {
     VARIANT_BOOL value = 0;
     boolean->get_Value(&value);
-    return value ? "true" : "false";
+    text.append(value ? "true" : "false");
+  } else if (auto string = s.As<IZelString>()) {
+    text.append(1, '"').append(Text(string.get(), &IZelString::get_Value)).append(1, '"');
+  } else if (auto reference = s.As<IZelAPIReference>()) {
+    text.append(Text(reference.get(), &IZelAPIReference::get_Value));
   }
-  if (auto string = s.As<IZelString>()) return "\"" + Text(string.get(), &IZelString::get_Value) + "\"";
-  if (auto reference = s.As<IZelAPIReference>()) return Text(reference.get(), &IZelAPIReference::get_Value);
-  return "";
+  return text;
 }
 
 void PrintSettings(IZelDataComponentCollection* settings, int depth) {

@@ -1,0 +1,311 @@
+// Writing and reading a large store file, set against xmllint doing the comparable work on the
+// same file: reading (parse, validate against the schema, build the model) against
+// `xmllint --noout --schema`, writing (build the tree, lay it out, save) against
+// `xmllint --format`, and the peak memory of a process that reads the file against that of
+// xmllint validating it. The ratios are printed after the benchmarks; the targets are
+// read / validate <= 1.5, write / format <= 1.5 and read memory / xmllint memory <= 3.
+//
+// The peak memory of a read is taken in a fresh process (this program run again with
+// --read-once=<file>), so that nothing the benchmark process built counts.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/large_store.h"
+#include "support/scratch_registry.h"
+
+namespace {
+
+using cvplat::Bstr;
+using cvplat::ComPtr;
+using store_building::Make;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// The peak resident size of a finished child process, in KiB, and how long it ran.
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  long maxRssKiB = 0;
+};
+
+// Starts a program, waits for it and measures it. Runs in the launcher process.
+ChildRun Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ChildRun run;
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = Seconds(Clock::now() - start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.maxRssKiB = usage.ru_maxrss;
+  return run;
+}
+
+// A forked child starts with the resident pages of its parent, and Linux counts them in the
+// child's peak even after exec. Children are therefore started by a launcher process forked
+// before the large store is built, while this program is still small.
+struct Launcher {
+  int toLauncher = -1;
+  int fromLauncher = -1;
+
+  void Start() {
+    int request[2], reply[2];
+    if (pipe(request) != 0 || pipe(reply) != 0) std::exit(1);
+    if (fork() == 0) {
+      close(request[1]);
+      close(reply[0]);
+      Serve(request[0], reply[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(reply[1]);
+    toLauncher = request[1];
+    fromLauncher = reply[0];
+  }
+
+  static bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+      const ssize_t n = read(fd, bytes, size);
+      if (n <= 0) return false;
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  static bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t n = write(fd, bytes, size);
+      if (n <= 0) return false;
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Requests are the arguments joined by NUL characters, preceded by their length.
+  static void Serve(int in, int out) {
+    std::size_t length = 0;
+    while (ReadAll(in, &length, sizeof length)) {
+      std::string joined(length, '\0');
+      if (!ReadAll(in, joined.data(), length)) return;
+      std::vector<std::string> arguments;
+      std::size_t start = 0;
+      while (start < joined.size()) {
+        const std::size_t end = joined.find('\0', start);
+        arguments.push_back(joined.substr(start, end - start));
+        start = end + 1;
+      }
+      const ChildRun run = Spawn(arguments);
+      if (!WriteAll(out, &run, sizeof run)) return;
+    }
+  }
+
+  ChildRun Run(const std::vector<std::string>& arguments) const {
+    std::string joined;
+    for (const std::string& a : arguments) joined += a + '\0';
+    const std::size_t length = joined.size();
+    ChildRun run;
+    if (!WriteAll(toLauncher, &length, sizeof length) || !WriteAll(toLauncher, joined.data(), length) ||
+        !ReadAll(fromLauncher, &run, sizeof run))
+      return ChildRun{};
+    return run;
+  }
+};
+
+Launcher launcher;
+
+ChildRun RunChild(const std::vector<std::string>& arguments) { return launcher.Run(arguments); }
+
+// One large store, its file, and a data folder with the schema, shared by every benchmark.
+struct Fixture {
+  testing_support::ScratchRegistry registry;
+  std::filesystem::path dataFolder;
+  std::filesystem::path schema;
+  std::filesystem::path file;
+  ComPtr<IZelConfigStore> store;
+  long objects = 0;
+
+  Fixture() {
+    dataFolder = registry.folder() / "data";
+    std::filesystem::create_directories(dataFolder);
+    schema = dataFolder / kSchemaName;
+    std::filesystem::copy_file(CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd", schema);
+    registry.SetBoth("SOFTWARE\\ZEL", "ZelDataDir", dataFolder.string());
+    store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+    objects = store_building::BuildLargeStore(store.get(), store_building::LargeStoreShape{});
+    file = registry.folder() / "station.xml";
+    if (store->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) {
+      std::fprintf(stderr, "writing the large store failed\n");
+      std::exit(1);
+    }
+    std::printf("large store: %ld objects, file %.1f MiB\n", objects,
+                static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0));
+  }
+};
+
+Fixture* fixture = nullptr;
+std::string selfPath;
+
+// Per-iteration times of each measured operation, for the ratios printed at the end.
+std::vector<double> serializeSeconds, deserializeSeconds, validateSeconds, formatSeconds;
+long deserializePeakKiB = 0, validatePeakKiB = 0, formatPeakKiB = 0;
+
+void Serialize(benchmark::State& state) {
+  const Bstr out = Bstr::FromUtf8((fixture->registry.folder() / "written.xml").string());
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const HRESULT hr = fixture->store->Serialize(out.get());
+    serializeSeconds.push_back(Seconds(Clock::now() - start));
+    if (hr != S_OK) state.SkipWithError("Serialize failed");
+  }
+  state.counters["objects"] = static_cast<double>(fixture->objects);
+}
+
+void Deserialize(benchmark::State& state) {
+  const Bstr in = Bstr::FromUtf8(fixture->file.string());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    const HRESULT hr = store->Deserialize(in.get());
+    deserializeSeconds.push_back(Seconds(Clock::now() - start));
+    state.PauseTiming();
+    if (hr != S_OK) state.SkipWithError("Deserialize failed");
+    store.reset();  // taking the store apart is not part of reading
+    state.ResumeTiming();
+  }
+  state.counters["objects"] = static_cast<double>(fixture->objects);
+}
+
+// Reads the file in a fresh process; the peak is that process's whole resident size.
+void DeserializePeakMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const ChildRun run = RunChild({selfPath, "--registry=" + std::string(std::getenv("CORVANE_REGISTRY")),
+                                   "--read-once=" + fixture->file.string()});
+    if (!run.ok) state.SkipWithError("the reading process failed");
+    if (run.ok) deserializePeakKiB = std::max(deserializePeakKiB, run.maxRssKiB);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(deserializePeakKiB) / 1024.0;
+}
+
+void XmllintValidate(benchmark::State& state) {
+  for (auto _ : state) {
+    const ChildRun run = RunChild({"xmllint", "--noout", "--schema", fixture->schema.string(), fixture->file.string()});
+    if (!run.ok) state.SkipWithError("xmllint --schema failed (is libxml2-utils installed, is the file valid?)");
+    state.SetIterationTime(run.seconds);
+    validateSeconds.push_back(run.seconds);
+    validatePeakKiB = std::max(validatePeakKiB, run.maxRssKiB);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(validatePeakKiB) / 1024.0;
+}
+
+void XmllintFormat(benchmark::State& state) {
+  for (auto _ : state) {
+    const ChildRun run = RunChild({"xmllint", "--format", fixture->file.string()});
+    if (!run.ok) state.SkipWithError("xmllint --format failed");
+    state.SetIterationTime(run.seconds);
+    formatSeconds.push_back(run.seconds);
+    formatPeakKiB = std::max(formatPeakKiB, run.maxRssKiB);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(formatPeakKiB) / 1024.0;
+}
+
+BENCHMARK(Serialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Deserialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DeserializePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(XmllintValidate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(XmllintFormat)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length + 1);
+  }
+  return 0;
+}
+
+// The child side of DeserializePeakMemory: the registry and data folder come from the
+// environment the benchmark process set up.
+int ReadOnce(const std::string& file) {
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  const HRESULT hr = store->Deserialize(Bstr::FromUtf8(file).get());
+  std::fprintf(stderr, "read-once: %ld KiB resident after the read, peak %ld KiB\n", StatusKiB("VmRSS:"),
+               StatusKiB("VmHWM:"));
+  std::_Exit(hr == S_OK ? 0 : 1);  // the store is not taken apart: that is not part of reading
+}
+
+void Ratio(const char* what, double value, double target) {
+  std::printf("%-46s %6.2f  (target <= %.1f: %s)\n", what, value, target, value <= target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    // The launcher was started before the registry was made, so the reader is told where it is.
+    if (std::strncmp(argv[i], "--registry=", 11) == 0) setenv("CORVANE_REGISTRY", argv[i] + 11, 1);
+    if (std::strncmp(argv[i], "--read-once=", 12) == 0) return ReadOnce(argv[i] + 12);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  selfPath = std::filesystem::read_symlink("/proc/self/exe").string();
+  launcher.Start();
+  fixture = new Fixture();
+  benchmark::RunSpecifiedBenchmarks();
+
+  const double serialize = Median(serializeSeconds), deserialize = Median(deserializeSeconds);
+  const double validate = Median(validateSeconds), format = Median(formatSeconds);
+  std::printf("\nmedian seconds: Serialize %.3f, Deserialize %.3f, xmllint --schema %.3f, xmllint --format %.3f\n",
+              serialize, deserialize, validate, format);
+  std::printf("peak resident: Deserialize process %.1f MiB, xmllint --schema %.1f MiB, xmllint --format %.1f MiB\n",
+              deserializePeakKiB / 1024.0, validatePeakKiB / 1024.0, formatPeakKiB / 1024.0);
+  if (validate > 0) Ratio("Deserialize / xmllint --schema time", deserialize / validate, 1.5);
+  if (format > 0) Ratio("Serialize / xmllint --format time", serialize / format, 1.5);
+  if (validatePeakKiB > 0 && deserializePeakKiB > 0)
+    Ratio("Deserialize / xmllint --schema peak memory", static_cast<double>(deserializePeakKiB) / validatePeakKiB, 3.0);
+  delete fixture;
+  benchmark::Shutdown();
+  return 0;
+}
