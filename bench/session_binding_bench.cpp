@@ -12,33 +12,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "large_store.h"
 #include "support/scratch_registry.h"
 
 namespace {
 
-using cvplat::Bstr;
-using cvplat::ComPtr;
-
-template <class I>
-ComPtr<I> Make(REFCLSID clsid) {
-  ComPtr<I> object;
-  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, cvplat::InterfaceTraits<I>::iid(), object.put_void());
-  return object;
-}
-
-Bstr Numbered(const char* prefix, int n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%06d", prefix, n);
-  return Bstr::FromUtf8(text);
-}
-
-VARIANT NameIndex(const Bstr& name) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name.get();
-  return index;
-}
+using namespace store_building;
 
 // A module with one required setting, so that binding has settings to copy and refresh.
 ComPtr<IZelSoftwareModule> NewModule(const Bstr& name) {

@@ -38,15 +38,13 @@ HRESULT ZelAPIReference::ReadChild(_xmlNode* node, ReadContext& context, bool* c
   if (apiImpl_) apiImpl_->RemoveReferrer(this);
   api_.reset();
   apiImpl_ = nullptr;
-  cvplat::ComPtr<IZelPublishedAPI> api;
-  bool referenced = false;
+  AttachedObject<IZelPublishedAPI, ZelPublishedAPI> api;
   const HRESULT hr = LoadAttachedObject(node, context, CLSID_ZelPublishedAPI,
-                                        AttachedReport{kClassId, u"ZelPublishedAPI", E_FAIL}, &api, &referenced);
+                                        AttachedReport{kClassId, u"ZelPublishedAPI", E_FAIL}, &api);
   if (FAILED(hr)) return hr;
-  ZelPublishedAPI* impl = cvplat::FacetOf<ZelPublishedAPI>(api.get());
-  if (referenced && impl) impl->AddReferrer(this);
-  api_ = std::move(api);
-  apiImpl_ = impl;
+  if (api.referenced) api.impl->AddReferrer(this);
+  api_ = std::move(api.object);
+  apiImpl_ = api.impl;
   return S_OK;
 }
 

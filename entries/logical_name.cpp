@@ -79,17 +79,13 @@ HRESULT ZelLogicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* cl
   if (!*claimed) return S_OK;
   ReleaseSession();
   const std::u16string_view typeName = driver ? u"ZelDriverSession" : u"ZelSession";
-  cvplat::ComPtr<IZelSession> session;
-  bool referenced = false;
+  AttachedObject<IZelSession, ZelSessionBase> session;
   const HRESULT hr = LoadAttachedObject(node, context, driver ? CLSID_ZelDriverSession : CLSID_ZelSession,
-                                        AttachedReport{kClassId, typeName, E_ZELCONFIG_UNEXPECTED}, &session,
-                                        &referenced);
+                                        AttachedReport{kClassId, typeName, E_ZELCONFIG_UNEXPECTED}, &session);
   if (FAILED(hr)) return hr;
-  ZelSessionBase* impl = cvplat::FacetOf<ZelSessionBase>(session.get());
-  if (!impl) return ReportLoadError(kClassId, E_ZELCONFIG_REFERENCE_INVALID, typeName, 0);
-  if (referenced) impl->AddReferrer(this);
-  session_ = std::move(session);
-  sessionImpl_ = impl;
+  if (session.referenced) session.impl->AddReferrer(this);
+  session_ = std::move(session.object);
+  sessionImpl_ = session.impl;
   return S_OK;
 }
 

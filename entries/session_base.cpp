@@ -180,35 +180,25 @@ HRESULT ZelSessionBase::ReadHardwareAsset(_xmlNode* node, ReadContext& context) 
   if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
   hardwareAsset_.reset();
   hardwareAssetImpl_ = nullptr;
-  cvplat::ComPtr<IZelHardwareAsset> asset;
-  bool referenced = false;
-  const HRESULT hr =
-      LoadAttachedObject(node, context, CLSID_ZelHardwareAsset,
-                         AttachedReport{CLSID_ZelSession, u"ZelHardwareAsset", E_ZELCONFIG_UNEXPECTED}, &asset,
-                         &referenced);
+  AttachedObject<IZelHardwareAsset, ZelHardwareAsset> asset;
+  const HRESULT hr = LoadAttachedObject(
+      node, context, CLSID_ZelHardwareAsset,
+      AttachedReport{CLSID_ZelSession, u"ZelHardwareAsset", E_ZELCONFIG_UNEXPECTED}, &asset);
   if (FAILED(hr)) return hr;
-  ZelHardwareAsset* impl = cvplat::FacetOf<ZelHardwareAsset>(asset.get());
-  if (!impl)
-    return ReportLoadError(CLSID_ZelSession, E_ZELCONFIG_REFERENCE_INVALID, u"ZelHardwareAsset", 0);
-  if (referenced) impl->AddReferrer(this);
-  hardwareAsset_ = std::move(asset);
-  hardwareAssetImpl_ = impl;
+  if (asset.referenced) asset.impl->AddReferrer(this);
+  hardwareAsset_ = std::move(asset.object);
+  hardwareAssetImpl_ = asset.impl;
   return S_OK;
 }
 
 HRESULT ZelSessionBase::ReadSoftwareModule(_xmlNode* node, ReadContext& context) {
   Rebind({}, nullptr, softwareModuleName_);
-  cvplat::ComPtr<IZelSoftwareModule> module;
-  bool referenced = false;
-  const HRESULT hr =
-      LoadAttachedObject(node, context, CLSID_ZelSoftwareModule,
-                         AttachedReport{CLSID_ZelSession, u"ZelSoftwareModule", E_ZELCONFIG_UNEXPECTED}, &module,
-                         &referenced);
+  AttachedObject<IZelSoftwareModule, ZelSoftwareModule> module;
+  const HRESULT hr = LoadAttachedObject(
+      node, context, CLSID_ZelSoftwareModule,
+      AttachedReport{CLSID_ZelSession, u"ZelSoftwareModule", E_ZELCONFIG_UNEXPECTED}, &module);
   if (FAILED(hr)) return hr;
-  ZelSoftwareModule* impl = cvplat::FacetOf<ZelSoftwareModule>(module.get());
-  if (!impl)
-    return ReportLoadError(CLSID_ZelSession, E_ZELCONFIG_REFERENCE_INVALID, u"ZelSoftwareModule", 0);
-  Rebind(std::move(module), impl, softwareModuleName_);
+  Rebind(std::move(module.object), module.impl, softwareModuleName_);
   return S_OK;
 }
 

@@ -22,14 +22,22 @@ struct AttachedReport {
   HRESULT otherFailure;  // the status a failed load other than a missing reference reports
 };
 
-// Creates an object of class created (seen through I), loads node into it and sets *held to the
-// object that takes the place: the new one for a definition, the referenced one for a reference
-// (then *referenced is set: only a referenced object records its referrer).
-template <class I>
+// What takes the place: the object, its implementation part, and whether it was a reference (only
+// a referenced object records its referrer).
+template <class I, class Impl>
+struct AttachedObject {
+  cvplat::ComPtr<I> object;
+  Impl* impl = nullptr;
+  bool referenced = false;
+};
+
+// Creates an object of class created (seen through I), loads node into it and fills *held with
+// the object that takes the place: the new one for a definition, the referenced one for a
+// reference, which must be an Impl of this library.
+template <class I, class Impl>
 HRESULT LoadAttachedObject(_xmlNode* node, ReadContext& context, REFCLSID created,
-                           const AttachedReport& report, cvplat::ComPtr<I>* held, bool* referenced) {
-  held->reset();
-  *referenced = false;
+                           const AttachedReport& report, AttachedObject<I, Impl>* held) {
+  *held = {};
   cvplat::ComPtr<I> object;
   ReferenceOutputs outputs;
   HRESULT hr = CoCreateInstance(created, nullptr, CLSCTX_INPROC_SERVER, cvplat::InterfaceTraits<I>::iid(),
@@ -42,15 +50,14 @@ HRESULT LoadAttachedObject(_xmlNode* node, ReadContext& context, REFCLSID create
     const HRESULT status = hr == E_ZELCONFIG_REFERENCE_NOT_FOUND ? hr : report.otherFailure;
     return ReportLoadError(report.reportingClass, status, report.typeName, outputs.id);
   }
-  if (!outputs.object) {
-    *held = std::move(object);
-    return S_OK;
+  if (outputs.object) {
+    object.reset();
+    outputs.object->QueryInterface(cvplat::InterfaceTraits<I>::iid(), object.put_void());
   }
-  cvplat::ComPtr<I> found;
-  if (FAILED(outputs.object->QueryInterface(cvplat::InterfaceTraits<I>::iid(), found.put_void())) || !found)
+  Impl* impl = cvplat::FacetOf<Impl>(object.get());
+  if (!impl)
     return ReportLoadError(report.reportingClass, E_ZELCONFIG_REFERENCE_INVALID, report.typeName, outputs.id);
-  *held = std::move(found);
-  *referenced = true;
+  *held = {std::move(object), impl, outputs.object != nullptr};
   return S_OK;
 }
 
