@@ -7,16 +7,32 @@
 namespace cvplat::xml {
 namespace {
 
-// Keeps the first error a validation or schema parse reports, with its line.
-void KeepFirstError(void* sink, xmlError* error) {
-  auto* reason = static_cast<std::string*>(sink);
-  if (!reason->empty() || !error) return;
+// An error as one line of text, with the line of the document it concerns.
+std::string Describe(const xmlError* error) {
   std::string message = error->message ? error->message : "invalid";
   for (char& c : message) {
     if (c == '\n') c = ' ';
   }
   while (!message.empty() && message.back() == ' ') message.pop_back();
-  *reason = error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
+  return error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
+}
+
+// Keeps the first error a validation or schema parse reports.
+void KeepFirstError(void* sink, xmlError* error) noexcept {
+  try {
+    auto* reason = static_cast<std::string*>(sink);
+    if (reason->empty() && error) *reason = Describe(error);
+  } catch (...) {
+  }
+}
+
+// Called from inside libxml2, so nothing may be thrown through it: an error that cannot be kept
+// for want of memory is dropped (the validation still fails).
+void KeepEveryError(void* sink, xmlError* error) noexcept {
+  try {
+    if (error) static_cast<std::vector<std::string>*>(sink)->push_back(Describe(error));
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -59,17 +75,24 @@ std::unique_ptr<Schema> Schema::Load(const std::string& path, std::string* reaso
 }
 
 bool Schema::Validate(const Document& document, std::string* reason) const {
-  reason->clear();
+  std::vector<std::string> reasons;
+  const bool valid = ValidateAll(document, &reasons);
+  *reason = valid ? std::string() : reasons.front();
+  return valid;
+}
+
+bool Schema::ValidateAll(const Document& document, std::vector<std::string>* reasons) const {
+  reasons->clear();
   xmlSchemaValidCtxt* validator = xmlSchemaNewValidCtxt(parts_->schema);
   if (!validator) {
-    *reason = "out of memory";
+    reasons->push_back("out of memory");
     return false;
   }
-  xmlSchemaSetValidStructuredErrors(validator, KeepFirstError, reason);
+  xmlSchemaSetValidStructuredErrors(validator, KeepEveryError, reasons);
   const int result = xmlSchemaValidateDoc(validator, document.get());
   xmlSchemaFreeValidCtxt(validator);
   if (result == 0) return true;
-  if (reason->empty()) *reason = "the document is not valid against the schema";
+  if (reasons->empty()) reasons->push_back("the document is not valid against the schema");
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -53,6 +54,8 @@ class Schema {
 
   // True when document is valid; otherwise reason names the first error and its line.
   bool Validate(const Document& document, std::string* reason) const;
+  // The same, with every error the validation finds, in document order, each with its line.
+  bool ValidateAll(const Document& document, std::vector<std::string>* reasons) const;
 
  private:
   struct Parts;

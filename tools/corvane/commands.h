@@ -1,0 +1,62 @@
+// The subcommands. Each returns the tool's exit status or throws CommandFailure; what it prints
+// goes to stdout.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane_cli {
+
+struct InitOptions {
+  std::string dataDir;
+  std::string master;
+};
+struct ShowOptions {
+  std::string store;
+  std::string what;
+  bool json = false;
+};
+struct ResolveOptions {
+  std::string store;
+  std::string name;
+  bool json = false;
+};
+struct AddOptions {
+  std::string store;
+  std::string kind;
+  std::string name;
+  std::string in;
+  std::vector<std::string> assignments;  // PROPERTY=VALUE
+  std::vector<std::string> members;      // a structure's members, as JSON objects
+};
+struct SetOptions {
+  std::string store;
+  std::string path;
+  std::string property;
+  std::string value;
+};
+struct BindOptions {
+  std::string store;
+  std::string session;
+  std::string module;
+  std::string asset;
+  bool moduleGiven = false;
+  bool assetGiven = false;
+};
+
+int RunInit(const InitOptions& options);
+int RunWhere(const std::string& store, bool json);
+int RunShow(const ShowOptions& options);
+int RunResolve(const ResolveOptions& options);
+int RunValidate(const std::string& file);
+int RunAdd(const AddOptions& options);
+int RunSet(const SetOptions& options);
+int RunRemove(const std::string& store, const std::string& path);
+int RunBind(const BindOptions& options);
+std::string LibraryRevision();
+
+// Writes text to stdout in one piece.
+void Print(const std::string& text);
+
+}  // namespace corvane_cli

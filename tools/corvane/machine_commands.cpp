@@ -1,0 +1,128 @@
+// init, where and the library's revision: the machine's settings rather than a store's contents.
+#include "tools/corvane/commands.h"
+#include "tools/corvane/failure.h"
+#include "tools/corvane/registry_settings.h"
+#include "tools/corvane/store_access.h"
+#include "tools/corvane/store_view.h"
+
+#include <platform/bstr_string.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace corvane_cli {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kDefaultDataFolder = "/var/lib/corvane";
+constexpr const char* kMasterFileName = "ZelConfigurationStore.xml";
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sets a machine setting unless both views already hold the value; says which.
+std::string Settle(const MachineSetting& setting, const std::string& value) {
+  const SettingViews views = ReadSetting(setting);
+  if (views.agreed() == value) return std::string(setting.value) + " is already " + value + "\n";
+  WriteSetting(setting, value);
+  return std::string(setting.value) + " set to " + value + " in both registry views\n";
+}
+
+}  // namespace
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int RunInit(const InitOptions& options) {
+  std::string report;
+  const SettingViews dataViews = ReadSetting(kDataFolderSetting);
+  const std::string dataFolder =
+      Absolute(!options.dataDir.empty() ? options.dataDir : dataViews.agreed().value_or(kDefaultDataFolder));
+  std::error_code error;
+  if (!fs::is_directory(dataFolder, error)) {
+    if (!fs::create_directories(dataFolder, error) && error)
+      throw CommandFailure("cannot create the data folder " + dataFolder + ": " + error.message());
+    report += "created the data folder " + dataFolder + "\n";
+  }
+  report += Settle(kDataFolderSetting, dataFolder);
+
+  const SettingViews masterViews = ReadSetting(kMasterStoreSetting);
+  const std::string master = Absolute(
+      !options.master.empty() ? options.master
+                              : masterViews.agreed().value_or((fs::path(dataFolder) / kMasterFileName).string()));
+  report += Settle(kMasterStoreSetting, master);
+
+  const fs::path shipped = ShippedSchemaFile();
+  const fs::path schema = fs::path(dataFolder) / kSchemaFileName;
+  if (fs::exists(schema, error) && Contents(schema) == Contents(shipped)) {
+    report += "the schema is already in " + dataFolder + "\n";
+  } else {
+    if (!fs::copy_file(shipped, schema, fs::copy_options::overwrite_existing, error))
+      throw CommandFailure("cannot copy the schema into " + dataFolder + ": " + error.message());
+    report += "copied the schema " + std::string(kSchemaFileName) + " into " + dataFolder + "\n";
+  }
+
+  if (fs::exists(master, error)) {
+    report += "the master store " + master + " already exists\n";
+  } else {
+    // Created after the settings are written: a store reads them when it is created.
+    ComPtr<IZelConfigStore> store = CreateStore();
+    Check(store->Serialize(cvplat::Bstr::FromUtf8(master).get()), "cannot write the empty master store " + master);
+    report += "wrote an empty master store " + master + "\n";
+  }
+  Print(report);
+  return kSuccess;
+}
+
+int RunWhere(const std::string& store, bool json) {
+  Json where = Json::object();
+  const std::string registry = RegistryFile();
+  std::error_code error;
+  where["Registry file"] = registry;
+  where["Registry file state"] = fs::exists(registry, error) ? "exists" : "does not exist yet (nothing is set)";
+  where["Data folder (ZelDataDir)"] = DescribeSetting(ReadSetting(kDataFolderSetting), true);
+  where["Master store (MasterStore)"] = DescribeSetting(ReadSetting(kMasterStoreSetting), false);
+  const char* processDefault = std::getenv("CORVANEDEFAULT");
+  where["Process default (CORVANEDEFAULT)"] = (processDefault && *processDefault) ? Json(processDefault) : Json(nullptr);
+
+  Json actual = Json::object();
+  try {
+    const std::string file = ChooseStoreFile(store);
+    actual["File"] = file;
+    actual["Chosen by"] = StoreFileSource(store);
+    try {
+      ComPtr<IZelConfigStore> read = ReadStore(file);
+      cvplat::Bstr location;
+      read->get_ActualLocation(location.put());
+      actual["File"] = location.utf8();
+      actual["State"] = "reads as a valid store";
+    } catch (const CommandFailure& failure) {
+      actual["State"] = failure.what();
+    }
+  } catch (const CommandFailure& failure) {
+    actual["File"] = nullptr;
+    actual["State"] = failure.what();
+  }
+  where["Actual location"] = actual;
+  Print(json ? where.dump(2) + "\n" : RenderTree(where));
+  return kSuccess;
+}
+
+std::string LibraryRevision() {
+  ComPtr<IZelConfigStore> store = CreateStore();
+  cvplat::Bstr revision;
+  Check(store->get_Revision(revision.put()), "cannot read the library's revision");
+  return revision.utf8();
+}
+
+}  // namespace corvane_cli

@@ -1,0 +1,518 @@
+#include "tools/corvane/object_model.h"
+
+#include "tools/corvane/failure.h"
+#include "tools/corvane/value_text.h"
+
+#include <corvane/interface_traits.h>
+#include <platform/bstr_string.h>
+
+#include <algorithm>
+
+namespace corvane_cli {
+namespace {
+
+using cvplat::Bstr;
+using cvplat::InterfaceTraits;
+
+template <class I>
+ComPtr<I> Query(IUnknown* object) {
+  ComPtr<I> result;
+  if (object) object->QueryInterface(InterfaceTraits<I>::iid(), result.put_void());
+  return result;
+}
+
+template <class I>
+ComPtr<I> Require(IUnknown* object) {
+  ComPtr<I> result = Query<I>(object);
+  if (!result) throw CommandFailure("the object does not have this property");
+  return result;
+}
+
+// A read that fails shows as null: the tool shows what it can rather than nothing.
+Json ReadFailed() {
+  DiscardFailure();
+  return Json(nullptr);
+}
+
+// ---- collections -------------------------------------------------------------------------
+
+template <class C> struct ElementOf;
+template <> struct ElementOf<IZelHardwareAssetCollection> { using type = IZelHardwareAsset; };
+template <> struct ElementOf<IZelDriverSessionCollection> { using type = IZelDriverSession; };
+template <> struct ElementOf<IZelLogicalNameCollection> { using type = IZelLogicalName; };
+template <> struct ElementOf<IZelSessionCollection> { using type = IZelSession; };
+template <> struct ElementOf<IZelSoftwareModuleCollection> { using type = IZelSoftwareModule; };
+template <> struct ElementOf<IZelPhysicalNameCollection> { using type = IZelPhysicalName; };
+template <> struct ElementOf<IZelPhysicalRangeCollection> { using type = IZelPhysicalRange; };
+template <> struct ElementOf<IZelVirtualNameCollection> { using type = IZelVirtualName; };
+template <> struct ElementOf<IZelVirtualRangeCollection> { using type = IZelVirtualRange; };
+template <> struct ElementOf<IZelDataComponentCollection> { using type = IZelDataComponent; };
+
+VARIANT PositionIndex(long position) {
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = static_cast<LONG>(position);
+  return index;
+}
+
+// A string index borrows the text's buffer; the Bstr must outlive the call.
+VARIANT NameIndex(const Bstr& name) {
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_BSTR;
+  index.bstrVal = name.get();
+  return index;
+}
+
+std::string LookupContext(std::string_view segment, const std::string& collection) {
+  std::string context("nothing named \"");
+  context.append(segment).append("\" in ").append(collection);
+  return context;
+}
+
+template <class C>
+class TypedCollection final : public Collection {
+  using E = typename ElementOf<C>::type;
+
+ public:
+  TypedCollection(std::string name, ComPtr<C> collection) : Collection(std::move(name)), c_(std::move(collection)) {}
+
+  long Count() override {
+    LONG count = 0;
+    Check(c_->get_Count(&count), "counting " + name());
+    return count;
+  }
+  ComPtr<IUnknown> At(long position) override {
+    ComPtr<E> element;
+    if (FAILED(c_->get_Item(PositionIndex(position), element.put()))) {
+      DiscardFailure();
+      return nullptr;
+    }
+    return Query<IUnknown>(element.get());
+  }
+  ComPtr<IUnknown> Find(std::string_view segment) override {
+    const Bstr key = Bstr::FromUtf8(segment);
+    ComPtr<E> element;
+    Check(c_->get_Item(NameIndex(key), element.put()), LookupContext(segment, name()));
+    return Query<IUnknown>(element.get());
+  }
+  HRESULT Add(IUnknown* element) override {
+    ComPtr<E> typed = Query<E>(element);
+    return c_->Add(typed.get());
+  }
+  HRESULT Remove(IUnknown* element) override {
+    const Bstr key = Bstr::FromUtf8(NameOf(element));
+    return c_->Remove(NameIndex(key));
+  }
+
+ private:
+  ComPtr<C> c_;
+};
+
+// Published APIs are keyed by name, versions and type together.
+class PublishedApiCollection final : public Collection {
+ public:
+  PublishedApiCollection(std::string name, ComPtr<IZelPublishedAPICollection> collection)
+      : Collection(std::move(name)), c_(std::move(collection)) {}
+
+  long Count() override {
+    LONG count = 0;
+    Check(c_->get_Count(&count), "counting " + name());
+    return count;
+  }
+  ComPtr<IUnknown> At(long position) override {
+    ComPtr<IZelPublishedAPI> api;
+    const Bstr none;
+    if (FAILED(c_->get_Item(PositionIndex(position), 0, 0, none.get(), api.put()))) {
+      DiscardFailure();
+      return nullptr;
+    }
+    return Query<IUnknown>(api.get());
+  }
+  // The composite key ("Dmm.4.1.COM"), or a name that only one API in the collection carries.
+  ComPtr<IUnknown> Find(std::string_view segment) override {
+    ComPtr<IUnknown> byName;
+    int named = 0;
+    const long count = Count();
+    for (long position = 1; position <= count; ++position) {
+      ComPtr<IUnknown> api = At(position);
+      if (!api) continue;
+      if (SegmentOf(api.get()) == segment) return api;
+      if (NameOf(api.get()) == segment && ++named == 1) byName = api;
+    }
+    if (named == 1) return byName;
+    if (named > 1) {
+      std::string message("more than one published API is named \"");
+      message.append(segment).append("\" in ").append(name()).append(
+          "; name it with its versions and type, as Name.Major.Minor.Type");
+      throw CommandFailure(message);
+    }
+    // Let the store say it holds no such API, in its own words.
+    const Bstr key = Bstr::FromUtf8(segment);
+    const Bstr none;
+    ComPtr<IZelPublishedAPI> api;
+    Check(c_->get_Item(NameIndex(key), 0, 0, none.get(), api.put()), LookupContext(segment, name()));
+    return Query<IUnknown>(api.get());
+  }
+  HRESULT Add(IUnknown* element) override {
+    ComPtr<IZelPublishedAPI> api = Query<IZelPublishedAPI>(element);
+    return c_->Add(api.get());
+  }
+  HRESULT Remove(IUnknown* element) override {
+    ComPtr<IZelPublishedAPI> api = Require<IZelPublishedAPI>(element);
+    Bstr name, type;
+    LONG major = 0, minor = 0;
+    api->get_Name(name.put());
+    api->get_MajorVersion(&major);
+    api->get_MinorVersion(&minor);
+    api->get_Type(type.put());
+    return c_->Remove(NameIndex(name), major, minor, type.get());
+  }
+
+ private:
+  ComPtr<IZelPublishedAPICollection> c_;
+};
+
+template <class C>
+std::unique_ptr<Collection> Wrap(std::string name, ComPtr<C> collection) {
+  if constexpr (std::is_same_v<C, IZelPublishedAPICollection>) {
+    return std::make_unique<PublishedApiCollection>(std::move(name), std::move(collection));
+  } else {
+    return std::make_unique<TypedCollection<C>>(std::move(name), std::move(collection));
+  }
+}
+
+template <class I, class D, class C>
+ChildCollection Child(const char* name, HRESULT (D::*get)(C**)) {
+  return {name, [name, get](IUnknown* object) {
+            ComPtr<I> owner = Require<I>(object);
+            ComPtr<C> collection;
+            Check((owner.get()->*get)(collection.put()), std::string("reading ") + name);
+            return Wrap<C>(name, std::move(collection));
+          }};
+}
+
+// ---- properties --------------------------------------------------------------------------
+
+std::string SettingContext(const std::string& name) { return "setting " + name + " refused"; }
+
+template <class I, class D>
+Property Text(const char* name, HRESULT (D::*get)(BSTR*), HRESULT (D::*put)(BSTR) = nullptr) {
+  Property property{name, nullptr, nullptr};
+  property.read = [get](IUnknown* object) -> Json {
+    Bstr value;
+    if (FAILED((Require<I>(object).get()->*get)(value.put()))) return ReadFailed();
+    return value.utf8();
+  };
+  if (put)
+    property.write = [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
+      Check((Require<I>(object).get()->*put)(Bstr::FromUtf8(value).get()), SettingContext(name));
+    };
+  return property;
+}
+
+template <class I, class D>
+Property Integer(const char* name, HRESULT (D::*get)(LONG*), HRESULT (D::*put)(LONG)) {
+  return {name,
+          [get](IUnknown* object) -> Json {
+            LONG value = 0;
+            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
+            return value;
+          },
+          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
+            Check((Require<I>(object).get()->*put)(ParseInteger(value, name)), SettingContext(name));
+          }};
+}
+
+template <class I, class D>
+Property Real(const char* name, HRESULT (D::*get)(DOUBLE*), HRESULT (D::*put)(DOUBLE)) {
+  return {name,
+          [get](IUnknown* object) -> Json {
+            DOUBLE value = 0;
+            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
+            return value;
+          },
+          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
+            Check((Require<I>(object).get()->*put)(ParseReal(value, name)), SettingContext(name));
+          }};
+}
+
+template <class I, class D>
+Property Boolean(const char* name, HRESULT (D::*get)(VARIANT_BOOL*), HRESULT (D::*put)(VARIANT_BOOL)) {
+  return {name,
+          [get](IUnknown* object) -> Json {
+            VARIANT_BOOL value = 0;
+            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
+            return value != 0;
+          },
+          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
+            Check((Require<I>(object).get()->*put)(ParseBoolean(value, name) ? VARIANT_TRUE : VARIANT_FALSE),
+                  SettingContext(name));
+          }};
+}
+
+// A reference to an object of the store, shown by name and set by naming an object of the
+// store's collection of that kind; an empty value clears it.
+template <class I, class D, class T, class StoreCollection>
+Property Reference(const char* name, HRESULT (D::*get)(T**), HRESULT (D::*putref)(T*),
+                   HRESULT (IZelConfigStore::*collectionOf)(StoreCollection**), const char* collectionName) {
+  return {name,
+          [get](IUnknown* object) -> Json {
+            ComPtr<T> target;
+            if (FAILED((Require<I>(object).get()->*get)(target.put()))) return ReadFailed();
+            if (!target) return Json(nullptr);
+            return SegmentOf(target.get());
+          },
+          [=](IUnknown* object, const std::string& value, IZelConfigStore* store) {
+            ComPtr<T> target;
+            if (!value.empty()) {
+              ComPtr<StoreCollection> collection;
+              Check((store->*collectionOf)(collection.put()), std::string("reading ") + collectionName);
+              target = Query<T>(Wrap<StoreCollection>(collectionName, collection)->Find(value).get());
+            }
+            Check((Require<I>(object).get()->*putref)(target.get()), SettingContext(name));
+          },
+          true};
+}
+
+std::vector<Property> SessionProperties() {
+  return {Text<IZelSession>("Name", &IZelSession::get_Name, &IZelSession::put_Name),
+          Text<IZelSession>("Description", &IZelSession::get_Description, &IZelSession::put_Description),
+          Reference<IZelSession>("SoftwareModule", &IZelSession::get_SoftwareModule,
+                                 &IZelSession::putref_SoftwareModule, &IZelConfigStore::get_SoftwareModules,
+                                 "SoftwareModules"),
+          Text<IZelSession>("SoftwareModuleName", &IZelSession::get_SoftwareModuleName),
+          Reference<IZelSession>("HardwareAsset", &IZelSession::get_HardwareAsset, &IZelSession::putref_HardwareAsset,
+                                 &IZelConfigStore::get_HardwareAssets, "HardwareAssets")};
+}
+
+std::vector<Property> DriverSessionProperties() {
+  std::vector<Property> properties = SessionProperties();
+  using S = IZelDriverSession;
+  properties.push_back(Text<S>("DriverSetup", &S::get_DriverSetup, &S::put_DriverSetup));
+  properties.push_back(Boolean<S>("Cache", &S::get_Cache, &S::put_Cache));
+  properties.push_back(Boolean<S>("InterchangeCheck", &S::get_InterchangeCheck, &S::put_InterchangeCheck));
+  properties.push_back(Boolean<S>("QueryInstrStatus", &S::get_QueryInstrStatus, &S::put_QueryInstrStatus));
+  properties.push_back(Boolean<S>("RangeCheck", &S::get_RangeCheck, &S::put_RangeCheck));
+  properties.push_back(Boolean<S>("RecordCoercions", &S::get_RecordCoercions, &S::put_RecordCoercions));
+  properties.push_back(Boolean<S>("Simulate", &S::get_Simulate, &S::put_Simulate));
+  return properties;
+}
+
+// What every kind of setting has, then the kind's own value properties.
+std::vector<Property> SettingProperties(std::vector<Property> own) {
+  using D = IZelDataComponent;
+  std::vector<Property> properties = {
+      Text<D>("Name", &D::get_Name, &D::put_Name),
+      Text<D>("Type", &D::get_Type),
+      Text<D>("UsedInSession", &D::get_UsedInSession, &D::put_UsedInSession),
+      Text<D>("Description", &D::get_Description, &D::put_Description),
+      Boolean<D>("ReadOnly", &D::get_ReadOnly, &D::put_ReadOnly),
+      Integer<D>("HelpContextID", &D::get_HelpContextID, &D::put_HelpContextID),
+      Text<D>("HelpFilePath", &D::get_HelpFilePath, &D::put_HelpFilePath),
+      Text<D>("SoftwareModuleKey", &D::get_SoftwareModuleKey, &D::put_SoftwareModuleKey)};
+  for (Property& property : own) properties.push_back(std::move(property));
+  return properties;
+}
+
+std::vector<Kind> BuildKinds() {
+  using A = IZelPublishedAPI;
+  using M = IZelSoftwareModule2;
+  using H = IZelHardwareAsset;
+  using L = IZelLogicalName;
+  using PN = IZelPhysicalName;
+  using PR = IZelPhysicalRange;
+  using VN = IZelVirtualName;
+  using VR = IZelVirtualRange;
+  std::vector<Kind> kinds;
+  kinds.push_back({"api", "PublishedAPI", &CLSID_ZelPublishedAPI,
+                   {Text<A>("Name", &A::get_Name, &A::put_Name),
+                    Integer<A>("MajorVersion", &A::get_MajorVersion, &A::put_MajorVersion),
+                    Integer<A>("MinorVersion", &A::get_MinorVersion, &A::put_MinorVersion),
+                    Text<A>("Type", &A::get_Type, &A::put_Type)},
+                   {},
+                   "PublishedAPIs"});
+  kinds.push_back({"module", "SoftwareModule", &CLSID_ZelSoftwareModule,
+                   {Text<M>("Name", &M::get_Name, &M::put_Name),
+                    Text<M>("Description", &M::get_Description, &M::put_Description),
+                    Text<M>("ProgID", &M::get_ProgID, &M::put_ProgID),
+                    Text<M>("ModulePath", &M::get_ModulePath, &M::put_ModulePath),
+                    Text<M>("ModulePath32", &M::get_ModulePath32, &M::put_ModulePath32),
+                    Text<M>("ModulePath64", &M::get_ModulePath64, &M::put_ModulePath64),
+                    Text<M>("Prefix", &M::get_Prefix, &M::put_Prefix),
+                    Text<M>("AssemblyQualifiedClassName", &M::get_AssemblyQualifiedClassName,
+                            &M::put_AssemblyQualifiedClassName),
+                    Text<M>("SupportedInstrumentModels", &M::get_SupportedInstrumentModels,
+                            &M::put_SupportedInstrumentModels)},
+                   {Child<M>("PublishedAPIs", &IZelSoftwareModule::get_PublishedAPIs),
+                    Child<M>("DataComponents", &IZelSoftwareModule::get_DataComponents),
+                    Child<M>("PhysicalNames", &IZelSoftwareModule::get_PhysicalNames)},
+                   ""});
+  kinds.push_back({"asset", "HardwareAsset", &CLSID_ZelHardwareAsset,
+                   {Text<H>("Name", &H::get_Name, &H::put_Name),
+                    Text<H>("Description", &H::get_Description, &H::put_Description),
+                    Text<H>("IOResourceDescriptor", &H::get_IOResourceDescriptor, &H::put_IOResourceDescriptor)},
+                   {Child<H>("DataComponents", &H::get_DataComponents)},
+                   ""});
+  kinds.push_back({"session", "Session", &CLSID_ZelSession, SessionProperties(),
+                   {Child<IZelSession>("DataComponents", &IZelSession::get_DataComponents),
+                    Child<IZelSession>("VirtualNames", &IZelSession::get_VirtualNames)},
+                   ""});
+  kinds.push_back({"driver-session", "DriverSession", &CLSID_ZelDriverSession, DriverSessionProperties(),
+                   {Child<IZelSession>("DataComponents", &IZelSession::get_DataComponents),
+                    Child<IZelSession>("VirtualNames", &IZelSession::get_VirtualNames)},
+                   ""});
+  kinds.push_back({"logical-name", "LogicalName", &CLSID_ZelLogicalName,
+                   {Text<L>("Name", &L::get_Name, &L::put_Name),
+                    Text<L>("Description", &L::get_Description, &L::put_Description),
+                    Reference<L>("Session", &L::get_Session, &L::putref_Session, &IZelConfigStore::get_Sessions,
+                                 "Sessions")},
+                   {},
+                   ""});
+  kinds.push_back({"boolean", "Boolean", &CLSID_ZelBoolean,
+                   SettingProperties({Boolean<IZelBoolean>("Value", &IZelBoolean::get_Value, &IZelBoolean::put_Value)}),
+                   {},
+                   "DataComponents"});
+  kinds.push_back({"integer", "Integer", &CLSID_ZelInteger,
+                   SettingProperties({Integer<IZelInteger>("Value", &IZelInteger::get_Value, &IZelInteger::put_Value),
+                                      Text<IZelInteger>("Units", &IZelInteger::get_Units, &IZelInteger::put_Units)}),
+                   {},
+                   "DataComponents"});
+  kinds.push_back({"real", "Real", &CLSID_ZelReal,
+                   SettingProperties({Real<IZelReal>("Value", &IZelReal::get_Value, &IZelReal::put_Value),
+                                      Text<IZelReal>("Units", &IZelReal::get_Units, &IZelReal::put_Units)}),
+                   {},
+                   "DataComponents"});
+  kinds.push_back({"string", "String", &CLSID_ZelString,
+                   SettingProperties({Text<IZelString>("Value", &IZelString::get_Value, &IZelString::put_Value)}),
+                   {},
+                   "DataComponents"});
+  kinds.push_back(
+      {"api-reference", "APIReference", &CLSID_ZelAPIReference,
+       SettingProperties({Text<IZelAPIReference>("Value", &IZelAPIReference::get_Value, &IZelAPIReference::put_Value),
+                          Reference<IZelAPIReference>("PublishedAPI", &IZelAPIReference::get_PublishedAPI,
+                                                      &IZelAPIReference::putref_PublishedAPI,
+                                                      &IZelConfigStore::get_PublishedAPIs, "PublishedAPIs")}),
+       {},
+       "DataComponents"});
+  kinds.push_back({"structure", "Structure", &CLSID_ZelStructure, SettingProperties({}),
+                   {Child<IZelStructure>("DataComponents", &IZelStructure::get_DataComponents)},
+                   "DataComponents"});
+  kinds.push_back({"physical-name", "PhysicalName", &CLSID_ZelPhysicalName,
+                   {Text<PN>("Name", &PN::get_Name, &PN::put_Name), Text<PN>("RCName", &PN::get_RCName, &PN::put_RCName)},
+                   {Child<PN>("PhysicalNames", &PN::get_PhysicalNames), Child<PN>("PhysicalRanges", &PN::get_PhysicalRanges)},
+                   "PhysicalNames"});
+  kinds.push_back({"physical-range", "PhysicalRange", &CLSID_ZelPhysicalRange,
+                   {Text<PR>("Name", &PR::get_Name, &PR::put_Name), Integer<PR>("Min", &PR::get_Min, &PR::put_Min),
+                    Integer<PR>("Max", &PR::get_Max, &PR::put_Max)},
+                   {},
+                   "PhysicalRanges"});
+  kinds.push_back({"virtual-name", "VirtualName", &CLSID_ZelVirtualName,
+                   {Text<VN>("Name", &VN::get_Name, &VN::put_Name), Text<VN>("MapTo", &VN::get_MapTo, &VN::put_MapTo)},
+                   {Child<VN>("VirtualRanges", &VN::get_VirtualRanges)},
+                   "VirtualNames"});
+  kinds.push_back({"virtual-range", "VirtualRange", &CLSID_ZelVirtualRange,
+                   {Text<VR>("Name", &VR::get_Name, &VR::put_Name), Integer<VR>("Min", &VR::get_Min, &VR::put_Min),
+                    Integer<VR>("Max", &VR::get_Max, &VR::put_Max),
+                    Integer<VR>("StartingPhysicalIndex", &VR::get_StartingPhysicalIndex,
+                                &VR::put_StartingPhysicalIndex)},
+                   {},
+                   "VirtualRanges"});
+  return kinds;
+}
+
+template <class C>
+std::unique_ptr<Collection> OpenOf(IZelConfigStore* store, HRESULT (IZelConfigStore::*get)(C**), const char* name) {
+  ComPtr<C> collection;
+  Check((store->*get)(collection.put()), std::string("reading ") + name);
+  return Wrap<C>(name, std::move(collection));
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const Property* Kind::FindProperty(std::string_view name) const {
+  for (const Property& property : properties)
+    if (SameWord(property.name, name)) return &property;
+  return nullptr;
+}
+
+const ChildCollection* Kind::FindChild(std::string_view name) const {
+  for (const ChildCollection& child : children)
+    if (SameWord(child.name, name)) return &child;
+  return nullptr;
+}
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = BuildKinds();
+  return kinds;
+}
+
+const Kind* FindKind(std::string_view word) {
+  for (const Kind& kind : Kinds())
+    if (SameWord(kind.word, word) || SameWord(kind.typeName, word)) return &kind;
+  return nullptr;
+}
+
+const Kind* KindOf(IUnknown* object) {
+  // Each interface belongs to one class, except that a driver session is also a session.
+  static const std::vector<std::pair<IID, std::string_view>> probes = {
+      {IID_IZelDriverSession, "DriverSession"}, {IID_IZelSession, "Session"},
+      {IID_IZelSoftwareModule, "SoftwareModule"}, {IID_IZelHardwareAsset, "HardwareAsset"},
+      {IID_IZelLogicalName, "LogicalName"},     {IID_IZelPublishedAPI, "PublishedAPI"},
+      {IID_IZelStructure, "Structure"},         {IID_IZelAPIReference, "APIReference"},
+      {IID_IZelBoolean, "Boolean"},             {IID_IZelInteger, "Integer"},
+      {IID_IZelReal, "Real"},                   {IID_IZelString, "String"},
+      {IID_IZelPhysicalName, "PhysicalName"},   {IID_IZelPhysicalRange, "PhysicalRange"},
+      {IID_IZelVirtualName, "VirtualName"},     {IID_IZelVirtualRange, "VirtualRange"}};
+  for (const auto& [iid, typeName] : probes) {
+    ComPtr<IUnknown> probe;
+    if (SUCCEEDED(object->QueryInterface(iid, probe.put_void()))) return FindKind(typeName);
+  }
+  return nullptr;
+}
+
+std::vector<std::string> StoreCollectionNames() {
+  return {"PublishedAPIs", "SoftwareModules", "HardwareAssets", "Sessions", "DriverSessions", "LogicalNames"};
+}
+
+std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::string_view name) {
+  if (SameWord(name, "PublishedAPIs")) return OpenOf(store, &IZelConfigStore::get_PublishedAPIs, "PublishedAPIs");
+  if (SameWord(name, "SoftwareModules"))
+    return OpenOf(store, &IZelConfigStore::get_SoftwareModules, "SoftwareModules");
+  if (SameWord(name, "HardwareAssets")) return OpenOf(store, &IZelConfigStore::get_HardwareAssets, "HardwareAssets");
+  if (SameWord(name, "Sessions")) return OpenOf(store, &IZelConfigStore::get_Sessions, "Sessions");
+  if (SameWord(name, "DriverSessions")) return OpenOf(store, &IZelConfigStore::get_DriverSessions, "DriverSessions");
+  if (SameWord(name, "LogicalNames")) return OpenOf(store, &IZelConfigStore::get_LogicalNames, "LogicalNames");
+  return nullptr;
+}
+
+std::string NameOf(IUnknown* object) {
+  const Kind* kind = KindOf(object);
+  const Property* name = kind ? kind->FindProperty("Name") : nullptr;
+  if (!name) return {};
+  const Json value = name->read(object);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string SegmentOf(IUnknown* object) {
+  ComPtr<IZelPublishedAPI> api = Query<IZelPublishedAPI>(object);
+  if (!api) return NameOf(object);
+  Bstr name, type;
+  LONG major = 0, minor = 0;
+  api->get_Name(name.put());
+  api->get_MajorVersion(&major);
+  api->get_MinorVersion(&minor);
+  api->get_Type(type.put());
+  std::string key = name.utf8();
+  key.append(1, '.').append(std::to_string(major)).append(1, '.').append(std::to_string(minor)).append(1, '.');
+  return key.append(type.utf8());
+}
+
+}  // namespace corvane_cli

@@ -1,0 +1,57 @@
+#include "tools/corvane/value_text.h"
+
+#include "tools/corvane/failure.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace corvane_cli {
+namespace {
+
+[[noreturn]] void NotA(const char* what, std::string_view text, std::string_view property) {
+  std::string message("\"");
+  message.append(text).append("\" is not ").append(what).append(" (").append(property).append(")");
+  throw CommandFailure(std::move(message), kUsage);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+}  // namespace
+
+LONG ParseInteger(std::string_view text, std::string_view what) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const char* begin = text.data();
+  if (begin != end && *begin == '+') ++begin;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < INT32_MIN || value > INT32_MAX)
+    NotA("a whole number from -2147483648 to 2147483647", text, what);
+  return static_cast<LONG>(value);
+}
+
+double ParseReal(std::string_view text, std::string_view what) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const char* begin = text.data();
+  if (begin != end && *begin == '+') ++begin;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) NotA("a finite number", text, what);
+  return value;
+}
+
+bool ParseBoolean(std::string_view text, std::string_view what) {
+  const std::string word = Lower(text);
+  if (word == "true" || word == "yes" || word == "on" || word == "1") return true;
+  if (word == "false" || word == "no" || word == "off" || word == "0") return false;
+  NotA("true or false", text, what);
+}
+
+}  // namespace corvane_cli
