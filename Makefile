@@ -11,8 +11,8 @@ deps:
 demo: deps
 	rm -rf build-demo
 	cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
-	cmake --build build-demo -j$(JOBS) --target corvane-demo
-	./build-demo/tools/corvane-demo
+	cmake --build build-demo -j$(JOBS) --target corvane-cli
+	bash tools/demo.sh build-demo/tools/corvane/corvane
 
 test: deps test-normal test-sanitize
 

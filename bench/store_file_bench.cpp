@@ -5,6 +5,9 @@
 // xmllint validating it. The ratios are printed after the benchmarks; the targets are
 // read / validate <= 1.5, write / format <= 1.5 and read memory / xmllint memory <= 3.
 //
+// The corvane tool's show and resolve, each a whole process run on the same file, are set against
+// Deserialize alone; the target is at most twice its time.
+//
 // The peak memory of a read is taken in a fresh process (this program run again with
 // --read-once=<file>), so that nothing the benchmark process built counts.
 #include <benchmark/benchmark.h>
@@ -187,6 +190,7 @@ std::string selfPath;
 
 // Per-iteration times of each measured operation, for the ratios printed at the end.
 std::vector<double> serializeSeconds, deserializeSeconds, validateSeconds, formatSeconds;
+std::vector<double> showSeconds, showJsonSeconds, resolveSeconds;
 long deserializePeakKiB = 0, validatePeakKiB = 0, formatPeakKiB = 0;
 
 void Serialize(benchmark::State& state) {
@@ -250,11 +254,29 @@ void XmllintFormat(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(formatPeakKiB) / 1024.0;
 }
 
+// One run of the corvane tool on the large store; its output goes nowhere.
+void RunTool(benchmark::State& state, std::vector<double>& samples, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), CORVANE_CLI);
+  arguments.push_back("--store=" + fixture->file.string());
+  for (auto _ : state) {
+    const ChildRun run = RunChild(arguments);
+    if (!run.ok) state.SkipWithError("corvane failed");
+    state.SetIterationTime(run.seconds);
+    samples.push_back(run.seconds);
+  }
+}
+void CorvaneShow(benchmark::State& state) { RunTool(state, showSeconds, {"show"}); }
+void CorvaneShowJson(benchmark::State& state) { RunTool(state, showJsonSeconds, {"show", "--json"}); }
+void CorvaneResolve(benchmark::State& state) { RunTool(state, resolveSeconds, {"resolve", "Station002500"}); }
+
 BENCHMARK(Serialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Deserialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(DeserializePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(XmllintValidate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(XmllintFormat)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(CorvaneShow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(CorvaneShowJson)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(CorvaneResolve)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -305,6 +327,13 @@ int main(int argc, char** argv) {
   if (format > 0) Ratio("Serialize / xmllint --format time", serialize / format, 1.5);
   if (validatePeakKiB > 0 && deserializePeakKiB > 0)
     Ratio("Deserialize / xmllint --schema peak memory", static_cast<double>(deserializePeakKiB) / validatePeakKiB, 3.0);
+  std::printf("median seconds: corvane show %.3f, show --json %.3f, resolve %.3f\n", Median(showSeconds),
+              Median(showJsonSeconds), Median(resolveSeconds));
+  if (deserialize > 0) {
+    Ratio("corvane show / Deserialize time", Median(showSeconds) / deserialize, 2.0);
+    Ratio("corvane show --json / Deserialize time", Median(showJsonSeconds) / deserialize, 2.0);
+    Ratio("corvane resolve / Deserialize time", Median(resolveSeconds) / deserialize, 2.0);
+  }
   delete fixture;
   benchmark::Shutdown();
   return 0;
