@@ -8,6 +8,7 @@
 #include <platform/text.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,17 +63,46 @@ std::string ReadRegistryString(HKEY root, const std::string& path, const char* v
   return result;
 }
 
-// Loads the library registered for clsid and asks it for a class object.
+// Libraries loaded for registered classes, by path, so that each is loaded once and can be let go
+// when it says it may be (CoFreeUnusedLibraries).
+struct LoadedLibraries {
+  std::mutex mutex;
+  std::map<std::string, void*> byPath;
+};
+
+LoadedLibraries& Loaded() {
+  static LoadedLibraries* loaded = new LoadedLibraries();
+  return *loaded;
+}
+
+using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+using CanUnloadNow = HRESULT (*)();
+
+// Loads the library registered for clsid and asks it for a class object. A library that is not
+// there, is no library, or does not serve classes fails as the platform's loader does.
 HRESULT ClassObjectFromRegistry(REFCLSID clsid, REFIID riid, void** ppv) {
   const std::string path =
       ReadRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + GuidToString(clsid) + "\\InprocServer32", nullptr);
   if (path.empty()) return REGDB_E_CLASSNOTREG;
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return REGDB_E_CLASSNOTREG;
-  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-  auto entry = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
-  // The library stays loaded: objects it hands out may live until the process ends.
-  if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
+  GetClassObject entry = nullptr;
+  {
+    LoadedLibraries& loaded = Loaded();
+    std::lock_guard lock(loaded.mutex);
+    void*& library = loaded.byPath[path];
+    if (!library) {
+      library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!library) {
+        loaded.byPath.erase(path);
+        return HRESULT_FROM_WIN32(access(path.c_str(), F_OK) == 0 ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+      }
+    }
+    entry = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+    if (!entry) {
+      dlclose(library);
+      loaded.byPath.erase(path);
+      return CO_E_ERRORINDLL;
+    }
+  }
   return entry(clsid, riid, ppv);
 }
 
@@ -173,6 +203,20 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
   const std::string text = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT, wanted + "\\CLSID", nullptr);
   if (!text.empty() && cvplat::GuidFromString(text, lpclsid)) return S_OK;
   return CO_E_CLASSSTRING;
+}
+
+void CoFreeUnusedLibraries() {
+  auto& loaded = cvplat::Loaded();
+  std::lock_guard lock(loaded.mutex);
+  for (auto it = loaded.byPath.begin(); it != loaded.byPath.end();) {
+    auto canUnload = reinterpret_cast<cvplat::CanUnloadNow>(dlsym(it->second, "DllCanUnloadNow"));
+    if (canUnload && canUnload() == S_OK) {
+      dlclose(it->second);
+      it = loaded.byPath.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void* CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb ? cb : 1); }

@@ -50,6 +50,14 @@ HRESULT Guarded(Body&& body) noexcept {
   }
 }
 
+// The lock count of the module (shared library or program) this is compiled into: its live
+// objects plus its factories' server locks. Hidden, so that every module has a count of its own
+// and a library knows when none of its objects is left (DllCanUnloadNow).
+[[gnu::visibility("hidden")]] inline std::atomic<long>& ModuleLockCount() noexcept {
+  static std::atomic<long> count{0};
+  return count;
+}
+
 // The counting core: the non-delegating unknown and the controlling unknown.
 class ObjectRoot {
  public:
@@ -174,6 +182,11 @@ class ComObject : public ObjectRoot, public IObjectFacets, public Interfaces... 
   }
 
  protected:
+  // Every object keeps the module that defines its class loaded while it lives. Counted here,
+  // in template code, so that the count is the defining module's own.
+  ComObject() noexcept { ++ModuleLockCount(); }
+  ~ComObject() override { --ModuleLockCount(); }
+
   void* FindInterface(REFIID riid) override {
     void* found = nullptr;
     if (IsEqualIID(riid, IID_IUnknown)) return InnerUnknown();

@@ -4,6 +4,8 @@
 
 #include <platform/interfaces.h>
 
+#include <atomic>
+
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 
@@ -18,6 +20,8 @@ void* CoTaskMemAlloc(std::size_t cb);
 void CoTaskMemFree(void* pv);
 // Creates a free-threaded marshaler aggregated on punkOuter; *ppunkMarshal is its inner unknown.
 HRESULT CoCreateFreeThreadedMarshaler(IUnknown* punkOuter, IUnknown** ppunkMarshal);
+// Unloads every library the runtime loaded from the registry whose DllCanUnloadNow says it may go.
+void CoFreeUnusedLibraries();
 
 namespace cvplat {
 // Creates an instance. outer is the controlling unknown when the object is aggregated; the
@@ -36,8 +40,10 @@ struct ClassRegistration {
 void RegisterClass(const ClassRegistration& registration);
 void UnregisterClass(REFCLSID clsid);
 
-// A class factory over a CreateFunction; counts server locks in the module lock count.
-HRESULT CreateClassFactory(CreateFunction create, REFIID riid, void** ppv);
+// A class factory over a CreateFunction. LockServer counts in serverLocks, the lock count of the
+// library that serves the class, when given; otherwise in the process-wide count below.
+HRESULT CreateClassFactory(CreateFunction create, REFIID riid, void** ppv,
+                           std::atomic<long>* serverLocks = nullptr);
 
 // Live objects built on the object templates plus factory locks, for all libraries together.
 long LiveObjectCount();

@@ -65,6 +65,7 @@ inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154);
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3);
+inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9);
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHresult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHresult(0x80020003);
 inline constexpr HRESULT DISP_E_PARAMNOTFOUND = MakeHresult(0x80020004);
@@ -79,6 +80,8 @@ inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHresult(0x8002000F);
 // Win32 error codes returned by the registry functions (not HRESULTs).
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr LONG ERROR_MOD_NOT_FOUND = 126;
+inline constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_OUTOFMEMORY = 14;

@@ -54,6 +54,8 @@ int RunAdd(const AddOptions& options);
 int RunSet(const SetOptions& options);
 int RunRemove(const std::string& store, const std::string& path);
 int RunBind(const BindOptions& options);
+int RunRegister(const std::string& library);
+int RunUnregister(const std::string& library);
 std::string LibraryRevision();
 
 // Writes text to stdout in one piece.

@@ -105,6 +105,14 @@ int Run(int argc, char** argv) {
     status = RunBind(bind);
   });
 
+  std::string registerLibrary, unregisterLibrary;
+  CLI::App* registerCommand = app.add_subcommand("register", "Register a library's classes in the registry");
+  registerCommand->add_option("LIBRARY", registerLibrary, "Library to register (default: the corvane library)");
+  registerCommand->callback([&] { status = RunRegister(registerLibrary); });
+  CLI::App* unregisterCommand = app.add_subcommand("unregister", "Remove a library's classes from the registry");
+  unregisterCommand->add_option("LIBRARY", unregisterLibrary, "Library to unregister (default: the corvane library)");
+  unregisterCommand->callback([&] { status = RunUnregister(unregisterLibrary); });
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,126 @@
+// Registration of the library's classes in the registry, as the platform's registrar writes it
+// for a 64-bit in-process server: the ProgID keys, which the platform shares between its two
+// registry views, are written in both; the class keys live in the native view only, where the
+// 64-bit loader looks.
+#include "store/class_table.h"
+#include "store/server_exports.h"
+
+#include <corvane/interface_ids.h>
+#include <platform/guid.h>
+#include <platform/object.h>
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+constexpr REGSAM kBothViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+constexpr REGSAM kNativeView[] = {KEY_WOW64_64KEY};
+
+// The full path of this library, as loaded.
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || !info.dli_fname) return {};
+  char resolved[4096];
+  return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+}
+
+// Sets a string value (the key's default value when name is null), creating the key.
+LONG SetString(REGSAM view, const std::string& key, const char* name, const std::string& value) {
+  HKEY handle = nullptr;
+  LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle,
+                                nullptr);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(handle);
+  return status;
+}
+
+LONG CreateEmptyKey(REGSAM view, const std::string& key) {
+  HKEY handle = nullptr;
+  const LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr,
+                                      &handle, nullptr);
+  if (status == ERROR_SUCCESS) RegCloseKey(handle);
+  return status;
+}
+
+// Removes a key and everything below it; a key that is not there is already removed.
+LONG DeleteTree(REGSAM view, const std::string& key) {
+  HKEY root = nullptr;
+  LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS | view, &root);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegDeleteTreeA(root, key.c_str());
+  RegCloseKey(root);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+// The steps of one class's registration, in the registrar's order; the first failure ends it.
+LONG RegisterOne(const ClassInfo& info, const std::string& module) {
+  const std::string description = std::string(info.name) + " Class";
+  const std::string clsid = cvplat::GuidToString(*info.clsid);
+  const std::string versioned = VersionedProgId(info);
+  const std::string independent = VersionIndependentProgId(info);
+  const std::string classKey = "CLSID\\" + clsid;
+  LONG status = ERROR_SUCCESS;
+  auto step = [&](LONG result) {
+    if (status == ERROR_SUCCESS) status = result;
+    return status == ERROR_SUCCESS;
+  };
+  for (REGSAM view : kBothViews) {
+    step(SetString(view, versioned, nullptr, description)) && step(SetString(view, versioned + "\\CLSID", nullptr, clsid)) &&
+        step(SetString(view, independent, nullptr, description)) &&
+        step(SetString(view, independent + "\\CLSID", nullptr, clsid)) &&
+        step(SetString(view, independent + "\\CurVer", nullptr, versioned));
+  }
+  for (REGSAM view : kNativeView) {
+    step(DeleteTree(view, classKey)) && step(SetString(view, classKey, nullptr, description)) &&
+        step(SetString(view, classKey + "\\ProgID", nullptr, versioned)) &&
+        step(SetString(view, classKey + "\\VersionIndependentProgID", nullptr, independent)) &&
+        step(CreateEmptyKey(view, classKey + "\\Programmable")) &&
+        step(SetString(view, classKey + "\\InprocServer32", nullptr, module)) &&
+        step(SetString(view, classKey + "\\InprocServer32", "ThreadingModel", "Apartment")) &&
+        step(SetString(view, classKey + "\\TypeLib", nullptr, cvplat::GuidToString(LIBID_CORVANELib)));
+  }
+  return status;
+}
+
+LONG UnregisterOne(const ClassInfo& info) {
+  LONG status = ERROR_SUCCESS;
+  for (REGSAM view : kBothViews) {
+    for (const std::string& key : {VersionedProgId(info), VersionIndependentProgId(info)}) {
+      if (status == ERROR_SUCCESS) status = DeleteTree(view, key);
+    }
+  }
+  for (REGSAM view : kNativeView) {
+    if (status == ERROR_SUCCESS) status = DeleteTree(view, "CLSID\\" + cvplat::GuidToString(*info.clsid));
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace corvane
+
+HRESULT DllRegisterServer() {
+  return cvplat::Guarded([] {
+    const std::string module = corvane::ModulePath();
+    if (module.empty()) return E_FAIL;
+    for (const corvane::ClassInfo& info : corvane::Classes()) {
+      const LONG status = corvane::RegisterOne(info, module);
+      if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    }
+    return S_OK;
+  });
+}
+
+HRESULT DllUnregisterServer() {
+  return cvplat::Guarded([] {
+    for (const corvane::ClassInfo& info : corvane::Classes()) {
+      const LONG status = corvane::UnregisterOne(info);
+      if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    }
+    return S_OK;
+  });
+}
