@@ -19,6 +19,7 @@ corvane() {
 }
 
 corvane --version
+corvane register
 corvane init --data-dir "$scratch/data"
 corvane add api Dmm MajorVersion=4 MinorVersion=1 Type=COM
 corvane add module ACME34401 ProgID=ACME34401.ACME34401.1 ModulePath64=/opt/acme/lib/libacme34401.so \

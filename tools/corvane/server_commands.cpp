@@ -7,6 +7,7 @@
 #include <corvane/corvane.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +15,19 @@
 namespace corvane_cli {
 namespace {
 
-// The library this tool itself runs with: the installed one, for an installed tool.
+// The library this tool itself runs with: the installed one, for an installed tool. (Asked of
+// the loader by name: the anchor variable the tool refers to is copied into the tool itself.)
 std::string OwnLibrary() {
-  Dl_info info{};
-  if (dladdr(static_cast<const void*>(&corvane_library_anchor), &info) == 0 || !info.dli_fname)
-    throw CommandFailure("cannot tell where the corvane library is; name it");
-  char resolved[4096];
-  return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  void* handle = dlopen("libcorvane.so.1", RTLD_NOW | RTLD_NOLOAD);
+  link_map* map = nullptr;
+  std::string path;
+  if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+    char resolved[4096];
+    path = realpath(map->l_name, resolved) ? resolved : map->l_name;
+  }
+  if (handle) dlclose(handle);
+  if (path.empty()) throw CommandFailure("cannot tell where the corvane library is; name it");
+  return path;
 }
 
 std::string StatusText(HRESULT hr) {

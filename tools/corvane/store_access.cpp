@@ -13,10 +13,13 @@ namespace corvane_cli {
 
 using cvplat::Bstr;
 
+// By its ProgID, as any client would: the runtime knows it from the library this tool runs
+// with, or from the registry once the library is registered.
 ComPtr<IZelConfigStore> CreateStore() {
+  CLSID clsid{};
+  Check(CLSIDFromProgID(u"Corvane.ZelConfigStore", &clsid), "the configuration store's class is not known");
   ComPtr<IZelConfigStore> store;
-  Check(CoCreateInstance(CLSID_ZelConfigStore, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore,
-                         store.put_void()),
+  Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore, store.put_void()),
         "cannot create the configuration store");
   return store;
 }
