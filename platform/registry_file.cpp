@@ -341,8 +341,10 @@ namespace {
 void AppendKey(std::string& out, std::string& path, const RegistryKey& key, bool builtIn) {
   const bool needsSection =
       !key.values().empty() || (key.children().empty() && !builtIn);
+  // No blank line between sections: a file written by hand without them must not grow by a
+  // line per key when it is written back.
   if (needsSection) {
-    out += "\n[";
+    out += '[';
     out += path;
     out += "]\n";
     for (const RegistryValue& value : key.values()) AppendValue(out, value);
