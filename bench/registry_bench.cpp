@@ -2,13 +2,17 @@
 // worth of class registrations (28 classes, about 300 values), and opening keys in deep and wide
 // files (one key nested many levels, one key holding many values or many sub-keys).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <platform/registry.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "platform/registry_file.h"
 
 namespace {
 
@@ -60,6 +64,30 @@ std::string DeepPath(long depth) {
   return path;
 }
 
+std::string DeepWithValuesFile(long depth) {
+  std::string text;
+  for (long level = 3; level <= depth; ++level) {
+    text.append("[HKEY_LOCAL_MACHINE\\").append(DeepPath(level)).append("]\n\"V\"=dword:00000001\n");
+  }
+  return text;
+}
+
+std::string ManyValuesFile(long values) {
+  std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide]\n";
+  for (long i = 0; i < values; ++i) {
+    text.append("\"").append(Numbered("Value", i)).append("\"=dword:00000001\n");
+  }
+  return text;
+}
+
+std::string ManySubKeysFile(long keys) {
+  std::string text;
+  for (long i = 0; i < keys; ++i) {
+    text.append("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide\\").append(Numbered("Sub", i)).append("]\n");
+  }
+  return text;
+}
+
 void OpenAndClose(benchmark::State& state, const char* path) {
   for (auto _ : state) {
     HKEY key = nullptr;
@@ -105,11 +133,7 @@ BENCHMARK(OpenDeepKeyAfterWrite)->Arg(512)->Unit(benchmark::kMicrosecond);
 // One key holding many values; a value is read through a fresh open each time.
 void QueryAmongManyValues(benchmark::State& state) {
   const long values = state.range(0);
-  std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide]\n";
-  for (long i = 0; i < values; ++i) {
-    text.append("\"").append(Numbered("Value", i)).append("\"=dword:00000001\n");
-  }
-  const ScratchFile file(text);
+  const ScratchFile file(ManyValuesFile(values));
   const std::string name = Numbered("Value", values / 2);
   for (auto _ : state) {
     HKEY key = nullptr;
@@ -127,15 +151,34 @@ BENCHMARK(QueryAmongManyValues)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicros
 // One key with many sub-keys, none of which holds a value.
 void OpenAmongManySubKeys(benchmark::State& state) {
   const long keys = state.range(0);
-  std::string text;
-  for (long i = 0; i < keys; ++i) {
-    text.append("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wide\\").append(Numbered("Sub", i)).append("]\n");
-  }
-  const ScratchFile file(text);
+  const ScratchFile file(ManySubKeysFile(keys));
   const std::string path = "SOFTWARE\\Wide\\" + Numbered("Sub", keys / 2);
   OpenAndClose(state, path.c_str());
 }
 BENCHMARK(OpenAmongManySubKeys)->Arg(40000)->Unit(benchmark::kMicrosecond);
+
+// Reading a whole file from text, as a process does the first time and after every change by
+// someone else: time and the heap the parsed registry takes, against the file's size.
+void ParseFile(benchmark::State& state, const std::string& text) {
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    std::optional<cvplat::registry_detail::RegistryTree> tree =
+        cvplat::registry_detail::ParseRegistryText(text);
+    heap = mallinfo2().uordblks - before;
+    benchmark::DoNotOptimize(tree);
+  }
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+  state.counters["heap_bytes"] = static_cast<double>(heap);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(ParseFile, keys_10000, ManyKeysFile(10000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFile, deep_512_values_each_level, DeepWithValuesFile(512))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFile, deep_16000_refused, "[HKEY_LOCAL_MACHINE\\" + DeepPath(16000) + "]\n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFile, values_40000, ManyValuesFile(40000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFile, sub_keys_40000, ManySubKeysFile(40000))->Unit(benchmark::kMillisecond);
 
 void SetString(HKEY key, const char* name, const std::string& value) {
   RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
