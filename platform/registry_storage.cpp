@@ -387,15 +387,16 @@ RegistryBatch::RegistryBatch() noexcept {
     // Nothing was taken that outlives the unique_ptr; writes then go to the file directly.
     state_ = nullptr;
     joined_ = false;
+    outcome_ = ERROR_OUTOFMEMORY;
   }
 }
 
 LONG RegistryBatch::status() const noexcept {
-  return state_ == nullptr ? ERROR_SUCCESS : state_->status;
+  return state_ == nullptr ? outcome_ : state_->status;
 }
 
 LONG RegistryBatch::Commit() noexcept {
-  if (state_ == nullptr) return ERROR_OUTOFMEMORY;
+  if (state_ == nullptr) return outcome_;
   if (joined_) return state_->status;
   LONG status = state_->status;
   if (status == ERROR_SUCCESS && state_->dirty) {
@@ -408,6 +409,7 @@ LONG RegistryBatch::Commit() noexcept {
   registry_detail::activeBatch = state_->previous;
   delete state_;
   state_ = nullptr;
+  outcome_ = status;
   return status;
 }
 

@@ -67,7 +67,9 @@ inline constexpr const char* kDefaultRegistryFile = "/var/lib/corvane/registry.t
 // the file as it was. A batch destroyed without Commit drops its changes. A batch begun while
 // another one is open on the same thread for the same file joins it: its Commit only reports the
 // outer batch's status and the outer batch writes. When the lock cannot be taken or the file is
-// malformed, status() says why and every write in the batch fails with that status.
+// malformed, status() says why and every write in the batch fails with that status. Only when
+// memory ran out before the batch could start (status() ERROR_OUTOFMEMORY) do the writes go
+// to the file one by one.
 class RegistryBatch {
  public:
   RegistryBatch() noexcept;
@@ -80,7 +82,8 @@ class RegistryBatch {
 
  private:
   struct State;
-  State* state_ = nullptr;  // null after Commit
-  bool joined_ = false;     // state_ then belongs to the outer batch
+  State* state_ = nullptr;           // null after Commit, or when the batch could not start
+  bool joined_ = false;              // state_ then belongs to the outer batch
+  LONG outcome_ = ERROR_SUCCESS;     // what Commit returned, or why the batch could not start
 };
 }  // namespace cvplat
