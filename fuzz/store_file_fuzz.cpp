@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -81,15 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ComPtr<IZelConfigStore> store = NewStore();
   const HRESULT read = store->Deserialize(PathText(input).get());
   if (FAILED(read)) {
-    Check(TakeDescription().rfind("Deserialize failed.", 0) == 0,
-          "a refused file gives no Deserialize failure description");
+    const std::string description = TakeDescription();
+    if (description.find(": Deserialize failed.  ") == std::string::npos) {
+      std::fprintf(stderr, "status %08x, description \"%s\"\n", static_cast<unsigned>(read),
+                   description.c_str());
+      fuzz_support::Fail("a refused file gives no Deserialize failure description");
+    }
     return 0;
   }
   const fs::path first = folder / "first.xml";
   const fs::path second = folder / "second.xml";
   Check(store->Serialize(PathText(first).get()) == S_OK, "an accepted store cannot be saved");
+  // Read back from the same path, since a saved store names the file it was read from.
+  fs::copy_file(first, input, fs::copy_options::overwrite_existing);
   ComPtr<IZelConfigStore> again = NewStore();
-  Check(again->Deserialize(PathText(first).get()) == S_OK, "a saved store cannot be read back");
+  Check(again->Deserialize(PathText(input).get()) == S_OK, "a saved store cannot be read back");
   Check(again->Serialize(PathText(second).get()) == S_OK, "a store read back cannot be saved");
   Check(fuzz_support::ReadFile(first) == fuzz_support::ReadFile(second),
         "a saved store does not read back to the same file");
