@@ -2,6 +2,7 @@
 // failed check that stops the run with a message libFuzzer keeps next to the input.
 #pragma once
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -24,18 +25,18 @@ inline void Check(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-// A folder that lives as long as the process: libFuzzer ends by exit(), which runs no
-// destructors of function-local objects reliably, so the folder is removed at exit instead.
+// A folder of the target's own inside the working folder (the build tree, under ctest and
+// make fuzz), emptied when the process starts. libFuzzer ends the process without running exit
+// handlers, so a fresh folder under /tmp would be left behind by every run.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
-    char pattern[] = "/tmp/corvane-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) Fail("no scratch folder");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
-    return std::filesystem::path(made);
+    const std::filesystem::path path =
+        std::filesystem::current_path() / (std::string(program_invocation_short_name) + ".scratch");
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    std::filesystem::create_directories(path, ignored);
+    if (!std::filesystem::is_directory(path)) Fail("no scratch folder");
+    return path;
   }();
   return folder;
 }
