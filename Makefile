@@ -1,9 +1,13 @@
 # Two entry points: `make demo` runs the main job, `make test` runs the whole test suite
-# (a normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer build).
+# (a normal build with GCC, then an AddressSanitizer + UndefinedBehaviorSanitizer build with Clang
+# that also runs every fuzz target for a few seconds over its saved corpus). `make fuzz` runs the
+# fuzz targets for longer (FUZZ_SECONDS each).
 JOBS ?= 2
 CMAKE_COMMON := -DCORVANE_WERROR=ON
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS := registry_file elf_version numeric_text message_format store_file
 
-.PHONY: deps demo test test-normal test-sanitize bench clean
+.PHONY: deps demo test test-normal test-sanitize bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,7 +28,8 @@ test-normal:
 
 test-sanitize:
 	rm -rf build-asan
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
+	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure
 
@@ -33,5 +38,17 @@ bench: deps
 	cmake --build build-bench -j$(JOBS)
 	for b in build-bench/bench/*_bench; do $$b; done
 
+# New inputs a run finds are kept in build-fuzz/fuzz/corpus/<target>; copy the ones worth keeping
+# into fuzz/corpus/<target> so that every test run replays them.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
+	  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	cmake --build build-fuzz -j$(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/fuzz/corpus/$$t && \
+	  (cd build-fuzz/fuzz && ./$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+	    -rss_limit_mb=4096 corpus/$$t ../../fuzz/corpus/$$t) || exit 1; \
+	done
+
 clean:
-	rm -rf build-demo build-test build-asan build-bench
+	rm -rf build-demo build-test build-asan build-bench build-fuzz

@@ -45,8 +45,29 @@ struct MemberClass {
   std::u16string_view typeName;
 };
 
+// Collections whose interface takes an index alone for Item and Remove get both members from
+// here, forwarded to the template's ItemAt and RemoveAt. The published-API collection's
+// interface takes three more inputs; it declares its own members and uses the template's steps.
+template <class IColl, class IElem>
+concept IndexedByVariantAlone = requires(IColl* collection, VARIANT index, IElem** result) {
+  collection->get_Item(index, result);
+  collection->Remove(index);
+};
+
+template <class Derived, class IColl, class IElem, bool = IndexedByVariantAlone<IColl, IElem>>
+class CollectionIndexing : public cvplat::AutomationObject<Derived, IColl> {
+ public:
+  HRESULT get_Item(VARIANT index, IElem** result) override {
+    return static_cast<Derived*>(this)->ItemAt(index, result);
+  }
+  HRESULT Remove(VARIANT index) override { return static_cast<Derived*>(this)->RemoveAt(index); }
+};
+
+template <class Derived, class IColl, class IElem>
+class CollectionIndexing<Derived, IColl, IElem, false> : public cvplat::AutomationObject<Derived, IColl> {};
+
 template <class Derived, class IColl, class IElem, class ElemImpl>
-class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
+class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
                     public XMLSerialize,
                     public ZelCollection {
  public:
@@ -65,13 +86,14 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
 
   // --- automation members -------------------------------------------------------------------
 
-  HRESULT get_Count(LONG* count) {
+  HRESULT get_Count(LONG* count) override {
     if (!count) return E_POINTER;
     *count = static_cast<LONG>(entries_.size());
     return S_OK;
   }
 
-  HRESULT get_Item(VARIANT index, IElem** result) {
+  // Item and Remove by an index alone; see CollectionIndexing.
+  HRESULT ItemAt(VARIANT index, IElem** result) {
     return cvplat::Guarded([&] {
       if (!result) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_Item");
       *result = nullptr;
@@ -84,7 +106,7 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
     });
   }
 
-  HRESULT get__NewEnum(IUnknown** result) {
+  HRESULT get__NewEnum(IUnknown** result) override {
     if (!result) return E_POINTER;
     *result = nullptr;
     return cvplat::Guarded([&] {
@@ -95,7 +117,7 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
     });
   }
 
-  HRESULT Add(IElem* element) {
+  HRESULT Add(IElem* element) override {
     return cvplat::Guarded([&] {
       std::u16string key;
       ElemImpl* impl = nullptr;
@@ -109,7 +131,7 @@ class ZelCollBase : public cvplat::AutomationObject<Derived, IColl>,
     });
   }
 
-  HRESULT Remove(VARIANT index) {
+  HRESULT RemoveAt(VARIANT index) {
     return cvplat::Guarded([&] {
       typename Entries::iterator it;
       HRESULT hr = FindForRemoval(index, &it);

@@ -173,6 +173,10 @@ HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags) {
   // The order is always the user's collation; callers pass LOCALE_USER_DEFAULT or 0 and no flags.
   static_cast<void>(lcid);
   static_cast<void>(flags);
-  const int order = cvplat::CollateCompare(View(left), View(right));
-  return order < 0 ? VARCMP_LT : (order > 0 ? VARCMP_GT : VARCMP_EQ);
+  try {
+    const int order = cvplat::CollateCompare(View(left), View(right));
+    return order < 0 ? VARCMP_LT : (order > 0 ? VARCMP_GT : VARCMP_EQ);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }

@@ -17,7 +17,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace cvplat {
 namespace {
@@ -46,7 +50,8 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
 class ElfFile {
  public:
   explicit ElfFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat info {};
     // Only regular files: a FIFO or device would block or never end.
     if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
@@ -184,43 +189,100 @@ void ApplyExtendedCounts(const ElfFile& file, ElfLayout* layout) {
   if (segmentsEscaped) layout->segmentCount = first.info;
 }
 
-// Walks the notes stored in [offset, offset + size) looking for the version note.
-bool FindVersionNote(const ElfFile& file, std::uint64_t offset, std::uint64_t size,
-                     std::uint64_t alignment, FileVersion* out) {
-  if (!file.Contains(offset, size)) return false;
-  // Notes are padded to 4 bytes, or to 8 in sections or segments that say so.
-  const std::uint64_t padding = alignment == 8 ? 8 : 4;
-  const std::uint64_t end = offset + size;
-  std::uint64_t position = offset;
-  while (end - position >= kNoteHeaderSize) {
-    unsigned char header[kNoteHeaderSize];
-    if (!file.Read(position, header, sizeof header)) return false;
-    const std::uint64_t nameSize = Load32(header);
-    const std::uint64_t descSize = Load32(header + 4);
-    const std::uint32_t type = Load32(header + 8);
-    const std::uint64_t descStart = AlignUp(kNoteHeaderSize + nameSize, padding);
-    const std::uint64_t noteSize = descStart + AlignUp(descSize, padding);
-    if (noteSize > end - position) return false;
+// Walks note areas looking for the version note, reading each note header at most once however
+// many sections and segments point into the same notes. Notes form chains: from a given position
+// and padding, the notes that follow are always the same, and only where a walk must stop differs
+// (the end of its area). Every note a walk read whole is remembered with the chain it belongs
+// to; a later walk that reaches one continues from where that chain stopped, and takes the chain
+// over. So each note is read once, plus at most one note per walk: the one that ends it.
+class NoteWalker {
+ public:
+  explicit NoteWalker(const ElfFile& file) : file_(file) {}
 
-    if (nameSize == sizeof kVersionNoteOwner && descSize == kVersionDescSize &&
-        type == kVersionNoteType) {
-      unsigned char name[sizeof kVersionNoteOwner];
-      unsigned char desc[kVersionDescSize];
-      if (!file.Read(position + kNoteHeaderSize, name, sizeof name) ||
-          !file.Read(position + descStart, desc, sizeof desc)) {
-        return false;
+  bool Find(std::uint64_t offset, std::uint64_t size, std::uint64_t alignment, FileVersion* out) {
+    if (!file_.Contains(offset, size)) return false;
+    // Notes are padded to 4 bytes, or to 8 in sections or segments that say so.
+    const std::uint64_t padding = alignment == 8 ? 8 : 4;
+    const std::uint64_t end = offset + size;
+    std::uint64_t position = offset;
+    std::size_t chain = chains_.size();
+    chains_.push_back(Chain{offset});
+    while (end - position >= kNoteHeaderSize) {
+      if (const auto seen = visited_.find(Key(position, padding)); seen != visited_.end()) {
+        // Everything from here up to where that chain stopped held no version note.
+        const std::size_t joined = Root(seen->second);
+        if (joined == chain) return false;  // a loop cannot happen, but never spin on one
+        chains_[joined].parent = chain;
+        chains_[chain].stop = chains_[joined].stop;
+        if (chains_[chain].stop > end || chains_[chain].stop <= position) return false;
+        position = chains_[chain].stop;
+        continue;
       }
-      if (std::memcmp(name, kVersionNoteOwner, sizeof name) == 0) {
-        for (int i = 0; i < 4; ++i) out->parts[i] = Load16(desc + 2 * i);
-        return true;
-      }
+      unsigned char header[kNoteHeaderSize];
+      if (!file_.Read(position, header, sizeof header)) return false;
+      const std::uint64_t nameSize = Load32(header);
+      const std::uint64_t descSize = Load32(header + 4);
+      const std::uint32_t type = Load32(header + 8);
+      const std::uint64_t descStart = AlignUp(kNoteHeaderSize + nameSize, padding);
+      const std::uint64_t noteSize = descStart + AlignUp(descSize, padding);
+      if (noteSize > end - position) return false;
+      if (IsVersionNote(position, nameSize, descSize, type, descStart, out)) return true;
+      // Only a note that was read whole counts as visited: one that did not fit this area may
+      // still fit a larger one.
+      visited_.emplace(Key(position, padding), chain);
+      position += noteSize;
+      chains_[chain].stop = position;
     }
-    position += noteSize;
+    return false;
   }
-  return false;
-}
 
-bool FindInSections(const ElfFile& file, const ElfLayout& layout, FileVersion* out) {
+ private:
+  struct Chain {
+    std::uint64_t stop;  // the first position this chain has not looked at
+    std::size_t parent = kNoParent;
+  };
+  static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+  static std::pair<std::uint64_t, std::uint64_t> Key(std::uint64_t position, std::uint64_t padding) {
+    return {position, padding};
+  }
+
+  // The chain that has taken `chain` over, with the path shortened for the next lookup.
+  std::size_t Root(std::size_t chain) {
+    std::size_t root = chain;
+    while (chains_[root].parent != kNoParent) root = chains_[root].parent;
+    while (chains_[chain].parent != kNoParent) {
+      const std::size_t next = chains_[chain].parent;
+      chains_[chain].parent = root;
+      chain = next;
+    }
+    return root;
+  }
+
+  bool IsVersionNote(std::uint64_t position, std::uint64_t nameSize, std::uint64_t descSize,
+                     std::uint32_t type, std::uint64_t descStart, FileVersion* out) const {
+    if (nameSize != sizeof kVersionNoteOwner || descSize != kVersionDescSize ||
+        type != kVersionNoteType) {
+      return false;
+    }
+    unsigned char name[sizeof kVersionNoteOwner];
+    unsigned char desc[kVersionDescSize];
+    if (!file_.Read(position + kNoteHeaderSize, name, sizeof name) ||
+        !file_.Read(position + descStart, desc, sizeof desc)) {
+      return false;
+    }
+    if (std::memcmp(name, kVersionNoteOwner, sizeof name) != 0) return false;
+    for (int i = 0; i < 4; ++i) out->parts[i] = Load16(desc + 2 * i);
+    return true;
+  }
+
+  const ElfFile& file_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> visited_;
+  std::vector<Chain> chains_;
+};
+
+bool FindInSections(const ElfFile& file, const ElfLayout& layout, NoteWalker& notes,
+                    FileVersion* out) {
   if (layout.sectionTable == 0 ||
       !file.TableFits(layout.sectionTable, layout.sectionCount, layout.sectionEntrySize)) {
     return false;
@@ -229,7 +291,7 @@ bool FindInSections(const ElfFile& file, const ElfLayout& layout, FileVersion* o
     SectionInfo section;
     if (!ReadSection(file, layout, i, &section)) return false;
     if (section.type == SHT_NOTE &&
-        FindVersionNote(file, section.offset, section.size, section.alignment, out)) {
+        notes.Find(section.offset, section.size, section.alignment, out)) {
       return true;
     }
   }
@@ -237,7 +299,8 @@ bool FindInSections(const ElfFile& file, const ElfLayout& layout, FileVersion* o
 }
 
 // Stripped files may have lost their section table; the loader's note segments remain.
-bool FindInSegments(const ElfFile& file, const ElfLayout& layout, FileVersion* out) {
+bool FindInSegments(const ElfFile& file, const ElfLayout& layout, NoteWalker& notes,
+                    FileVersion* out) {
   const std::size_t entrySize = layout.is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
   if (layout.segmentTable == 0 || layout.segmentEntrySize < entrySize ||
       !file.TableFits(layout.segmentTable, layout.segmentCount, layout.segmentEntrySize)) {
@@ -259,7 +322,7 @@ bool FindInSegments(const ElfFile& file, const ElfLayout& layout, FileVersion* o
       size = Load32(raw + offsetof(Elf32_Phdr, p_filesz));
       alignment = Load32(raw + offsetof(Elf32_Phdr, p_align));
     }
-    if (type == PT_NOTE && FindVersionNote(file, offset, size, alignment, out)) return true;
+    if (type == PT_NOTE && notes.Find(offset, size, alignment, out)) return true;
   }
   return false;
 }
@@ -273,19 +336,30 @@ std::string RealPath(const char* path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-}  // namespace
-
-bool ReadFileVersion(const std::string& path, FileVersion* out) {
-  if (out == nullptr) return false;
+bool ReadVersionOf(const std::string& path, FileVersion* out) {
   const ElfFile file(path);
   if (!file.usable()) return false;
   ElfLayout layout;
   if (!ReadLayout(file, &layout)) return false;
   ApplyExtendedCounts(file, &layout);
   FileVersion found{};
-  if (!FindInSections(file, layout, &found) && !FindInSegments(file, layout, &found)) return false;
+  NoteWalker notes(file);
+  if (!FindInSections(file, layout, notes, &found) && !FindInSegments(file, layout, notes, &found)) {
+    return false;
+  }
   *out = found;
   return true;
+}
+
+}  // namespace
+
+bool ReadFileVersion(const std::string& path, FileVersion* out) {
+  if (out == nullptr) return false;
+  try {
+    return ReadVersionOf(path, out);
+  } catch (const std::bad_alloc&) {
+    return false;  // the notes walked are remembered; a file with too many of them has none
+  }
 }
 
 std::string ModulePathOf(const void* address) {

@@ -1,8 +1,13 @@
-// The Reg* functions over the file-backed registry. Every call re-reads the file (opens, value
-// reads and writes alike), so a change made by another process is seen by the next call.
+// The Reg* functions over the file-backed registry. Every call checks the file (opens, value
+// reads and writes alike), so a change made by another process is seen by the next call. No
+// exception leaves these functions: running out of memory is ERROR_OUTOFMEMORY and changes
+// nothing, because every change is made to a copy (or to a batch's working copy, by steps that
+// either complete or leave it as it was).
 #include <platform/registry.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +21,14 @@
 namespace {
 
 using cvplat::registry_detail::AppendRelativePath;
+using cvplat::registry_detail::IsValidValueName;
 using cvplat::registry_detail::KeyPath;
 using cvplat::registry_detail::LoadRegistry;
 using cvplat::registry_detail::LookupKeyHandle;
 using cvplat::registry_detail::ModifyRegistry;
 using cvplat::registry_detail::RegistryFileName;
 using cvplat::registry_detail::RegistryKey;
+using cvplat::registry_detail::RegistrySnapshot;
 using cvplat::registry_detail::RegistryTree;
 using cvplat::registry_detail::RegistryValue;
 
@@ -33,14 +40,32 @@ std::string_view ValueName(LPCSTR name) {
   return name == nullptr ? std::string_view() : name;
 }
 
+// Runs the body of a Reg* function; an allocation failure anywhere in it is reported, not thrown.
+template <typename Body>
+LONG Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
+}
+
+// A key named relative to an open one: where the parent itself lives and where the key lives.
+struct SubKey {
+  KeyPath parent;
+  RegistryKeyHandle target;
+};
+
 // The key named by `subKey` below `parent`, with the view and access asked for. The 32-bit view
 // is inherited: a sub-key of a redirected key stays in the redirected branch.
-LONG DescribeSubKey(HKEY parent, LPCSTR subKey, REGSAM samDesired, RegistryKeyHandle& target) {
+LONG DescribeSubKey(HKEY parent, LPCSTR subKey, REGSAM samDesired, SubKey& described) {
   const std::optional<RegistryKeyHandle> base = LookupKeyHandle(parent);
   if (!base) return ERROR_INVALID_HANDLE;
   if ((samDesired & KEY_WOW64_32KEY) != 0 && (samDesired & KEY_WOW64_64KEY) != 0) {
     return ERROR_INVALID_PARAMETER;
   }
+  described.parent = Located(*base);
+  RegistryKeyHandle& target = described.target;
   target = *base;
   if (subKey != nullptr && !AppendRelativePath(target.path, subKey)) {
     return ERROR_INVALID_PARAMETER;
@@ -59,72 +84,66 @@ LONG UsableKey(HKEY hKey, REGSAM needed, KeyPath& located) {
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                   PHKEY phkResult) {
-  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
-  RegistryKeyHandle target;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, target);
+LONG OpenKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult) {
+  SubKey key;
+  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, key);
       status != ERROR_SUCCESS) {
     return status;
   }
-  RegistryTree tree;
+  RegistrySnapshot tree;
   if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) {
     return status;
   }
-  if (tree.Find(Located(target)) == nullptr) return ERROR_FILE_NOT_FOUND;
-  *phkResult = cvplat::registry_detail::NewKeyHandle(std::move(target));
+  // A handle whose key someone else deleted names nothing below it either.
+  if (tree->Find(key.parent) == nullptr) return ERROR_KEY_DELETED;
+  if (tree->Find(Located(key.target)) == nullptr) return ERROR_FILE_NOT_FOUND;
+  *phkResult = cvplat::registry_detail::NewKeyHandle(std::move(key.target));
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
-                     DWORD /*dwOptions*/, REGSAM samDesired, void* /*lpSecurityAttributes*/,
-                     PHKEY phkResult, DWORD* lpdwDisposition) {
-  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
-  RegistryKeyHandle target;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, target);
+LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult,
+               DWORD* lpdwDisposition) {
+  SubKey key;
+  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, key);
       status != ERROR_SUCCESS) {
     return status;
   }
   const std::string fileName = RegistryFileName();
-  const KeyPath located = Located(target);
-  RegistryTree tree;
+  const KeyPath located = Located(key.target);
+  RegistrySnapshot tree;
   if (const LONG status = LoadRegistry(fileName, tree); status != ERROR_SUCCESS) return status;
   bool created = false;
   // Opening an existing key needs neither the lock nor a write.
-  if (tree.Find(located) == nullptr) {
+  if (tree->Find(located) == nullptr) {
+    tree.reset();
     const LONG status = ModifyRegistry(fileName, [&](RegistryTree& current, bool& changed) {
-      const auto [key, made] = current.Ensure(located);
-      if (key == nullptr) return ERROR_INVALID_PARAMETER;
-      changed = created = made;
+      // Creating below a deleted key must not bring the deleted key back.
+      if (current.Find(key.parent) == nullptr) return ERROR_KEY_DELETED;
+      const auto [made, isNew] = current.Ensure(located);
+      if (made == nullptr) return ERROR_INVALID_PARAMETER;
+      changed = created = isNew;
       return ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS) return status;
   }
+  HKEY handle = cvplat::registry_detail::NewKeyHandle(std::move(key.target));
   if (lpdwDisposition != nullptr) {
     *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   }
-  *phkResult = cvplat::registry_detail::NewKeyHandle(std::move(target));
+  *phkResult = handle;
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
-                      DWORD* lpcbData) {
-  if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
-    return ERROR_INVALID_PARAMETER;
-  }
+LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
   KeyPath located;
   if (const LONG status = UsableKey(hKey, KEY_QUERY_VALUE, located); status != ERROR_SUCCESS) {
     return status;
   }
-  RegistryTree tree;
+  RegistrySnapshot tree;
   if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) {
     return status;
   }
-  RegistryKey* key = tree.Find(located);
+  const RegistryKey* key = tree->Find(located);
   if (key == nullptr) return ERROR_KEY_DELETED;
   const RegistryValue* value = key->FindValue(ValueName(lpValueName));
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -142,25 +161,25 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* l
   return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                    const BYTE* lpData, DWORD cbData) {
-  if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
+LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   KeyPath located;
   if (const LONG status = UsableKey(hKey, KEY_SET_VALUE, located); status != ERROR_SUCCESS) {
     return status;
   }
-  std::vector<BYTE> data(lpData, lpData + cbData);
   const std::string_view name = ValueName(lpValueName);
+  if (!IsValidValueName(name)) return ERROR_INVALID_PARAMETER;
+  std::vector<BYTE> data(lpData, lpData + cbData);
   return ModifyRegistry(RegistryFileName(), [&](RegistryTree& tree, bool& changed) {
     RegistryKey* key = tree.Find(located);
     if (key == nullptr) return ERROR_KEY_DELETED;
-    key->SetValue(name, dwType, std::move(data));
+    // A copy, so that a retry after a failed write still has the data.
+    key->SetValue(name, dwType, data);
     changed = true;
     return ERROR_SUCCESS;
   });
 }
 
-LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   KeyPath located;
   if (const LONG status = UsableKey(hKey, KEY_SET_VALUE, located); status != ERROR_SUCCESS) {
     return status;
@@ -175,17 +194,18 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   });
 }
 
-LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
+LONG DeleteTree(HKEY hKey, LPCSTR lpSubKey) {
   const bool wholeKey = lpSubKey == nullptr || *lpSubKey == '\0';
-  RegistryKeyHandle target;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, 0, target); status != ERROR_SUCCESS) {
+  SubKey key;
+  if (const LONG status = DescribeSubKey(hKey, lpSubKey, 0, key); status != ERROR_SUCCESS) {
     return status;
   }
-  const KeyPath located = Located(target);
+  const KeyPath located = Located(key.target);
   // The keys every machine has can be emptied but not removed.
   if (!wholeKey && RegistryTree::IsBuiltIn(located)) return ERROR_ACCESS_DENIED;
   return ModifyRegistry(RegistryFileName(), [&](RegistryTree& tree, bool& changed) {
-    if (tree.Find(located) == nullptr) return wholeKey ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+    if (tree.Find(key.parent) == nullptr) return ERROR_KEY_DELETED;
+    if (tree.Find(located) == nullptr) return ERROR_FILE_NOT_FOUND;
     if (wholeKey) {
       tree.Clear(located);
     } else {
@@ -194,6 +214,45 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     changed = true;
     return ERROR_SUCCESS;
   });
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
+                   PHKEY phkResult) {
+  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  return Guarded([&] { return OpenKey(hKey, lpSubKey, samDesired, phkResult); });
+}
+
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
+                     DWORD /*dwOptions*/, REGSAM samDesired, void* /*lpSecurityAttributes*/,
+                     PHKEY phkResult, DWORD* lpdwDisposition) {
+  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  return Guarded([&] { return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition); });
+}
+
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType, BYTE* lpData,
+                      DWORD* lpcbData) {
+  if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  return Guarded([&] { return QueryValue(hKey, lpValueName, lpType, lpData, lpcbData); });
+}
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
+                    const BYTE* lpData, DWORD cbData) {
+  if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
+  return Guarded([&] { return SetValue(hKey, lpValueName, dwType, lpData, cbData); });
+}
+
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  return Guarded([&] { return DeleteValue(hKey, lpValueName); });
+}
+
+LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
+  return Guarded([&] { return DeleteTree(hKey, lpSubKey); });
 }
 
 LONG RegCloseKey(HKEY hKey) {

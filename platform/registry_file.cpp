@@ -14,14 +14,16 @@
 //
 // Quoted strings escape '"', '\' and control characters: \" \\ \0 \t \n \r, and \xHH for any
 // other byte that is a control character or not part of well-formed UTF-8, so every byte
-// sequence survives a write and a read. Values follow the section of their key. A key without
-// values is still written as a section; a section implies its parents. A repeated section or a
-// repeated value name (letter case ignored) makes the file malformed, as does anything else not
-// described here. Writing does not keep comments.
+// sequence survives a write and a read. Values follow the section of their key. A section implies
+// its parents, so a key gets a section of its own only when it holds values or has no sub-keys:
+// writing back what was read never makes the file bigger than the sections it came with. A
+// repeated section or a repeated value name (letter case ignored) makes the file malformed, as do
+// a key name over 255 bytes, a value name over 16 383 characters, a path deeper than 512 keys and
+// anything else not described here. Writing does not keep comments.
 #include "registry_file.h"
 
 #include <cstdio>
-#include <set>
+#include <unordered_set>
 
 namespace cvplat::registry_detail {
 
@@ -278,7 +280,7 @@ bool ParseValueData(LineReader& reader, DWORD& type, std::vector<BYTE>& data) {
 bool ParseValueLine(std::string_view line, RegistryKey& key) {
   LineReader reader(line);
   std::string name;
-  if (!reader.Consume('@') && !reader.ReadQuoted(name)) return false;
+  if (!reader.Consume('@') && (!reader.ReadQuoted(name) || !IsValidValueName(name))) return false;
   reader.SkipBlanks();
   if (!reader.Consume('=')) return false;
   reader.SkipBlanks();
@@ -287,13 +289,13 @@ bool ParseValueLine(std::string_view line, RegistryKey& key) {
   if (!ParseValueData(reader, type, data)) return false;
   reader.SkipBlanks();
   if (!reader.AtEnd() || key.FindValue(name) != nullptr) return false;
-  key.values.push_back(RegistryValue{std::move(name), type, std::move(data)});
+  key.SetValue(name, type, std::move(data));
   return true;
 }
 
 bool ParseSectionPath(std::string_view inner, KeyPath& path) {
   path.clear();
-  if (!AppendRelativePath(path, inner) || path.empty()) return false;
+  if (!AppendRelativePath(path, inner) || path.empty() || path.size() > kMaxKeyDepth) return false;
   return EqualsNoCase(path[0], kLocalMachine) || EqualsNoCase(path[0], kCurrentUser);
 }
 
@@ -310,9 +312,10 @@ std::string_view TrimBlanks(std::string_view text) {
 std::optional<RegistryTree> ParseRegistryText(std::string_view text) {
   if (!IsValidUtf8(text)) return std::nullopt;
   RegistryTree tree;
-  std::set<std::string> sections;
+  std::unordered_set<const RegistryKey*> sections;
   RegistryKey* current = nullptr;
   std::size_t start = 0;
+  KeyPath path;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -320,13 +323,11 @@ std::optional<RegistryTree> ParseRegistryText(std::string_view text) {
     start = end + 1;
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
-      KeyPath path;
       if (line.back() != ']' || !ParseSectionPath(line.substr(1, line.size() - 2), path)) {
         return std::nullopt;
       }
-      if (!sections.insert(FoldedKey(path)).second) return std::nullopt;
       current = tree.Ensure(path).first;
-      if (current == nullptr) return std::nullopt;
+      if (current == nullptr || !sections.insert(current).second) return std::nullopt;
       continue;
     }
     if (current == nullptr || !ParseValueLine(line, *current)) return std::nullopt;
@@ -334,16 +335,37 @@ std::optional<RegistryTree> ParseRegistryText(std::string_view text) {
   return tree;
 }
 
+namespace {
+
+// Writes `key` (whose full path is `path`) and everything below it, parents first.
+void AppendKey(std::string& out, std::string& path, const RegistryKey& key, bool builtIn) {
+  const bool needsSection =
+      !key.values().empty() || (key.children().empty() && !builtIn);
+  // No blank line between sections: a file written by hand without them must not grow by a
+  // line per key when it is written back.
+  if (needsSection) {
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const RegistryValue& value : key.values()) AppendValue(out, value);
+  }
+  const std::size_t length = path.size();
+  for (const auto& [folded, child] : key.children()) {
+    path += '\\';
+    path += child->name();
+    AppendKey(out, path, *child, builtIn && RegistryTree::IsBuiltIn(path));
+    path.resize(length);
+  }
+}
+
+}  // namespace
+
 std::string FormatRegistryText(const RegistryTree& tree) {
   std::string out = "; Corvane registry. Written by the platform layer; comments are not kept.\n";
-  for (const auto& [folded, key] : tree.Keys()) {
-    if (key.values.empty() && RegistryTree::IsBuiltIn(key.path)) continue;
-    out += '\n';
-    out += '[';
-    out += JoinPath(key.path);
-    out += "]\n";
-    for (const RegistryValue& value : key.values) AppendValue(out, value);
-  }
+  std::string path(kCurrentUser);
+  AppendKey(out, path, tree.currentUser(), true);
+  path = kLocalMachine;
+  AppendKey(out, path, tree.localMachine(), true);
   return out;
 }
 

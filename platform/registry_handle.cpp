@@ -1,6 +1,7 @@
 #include "registry_handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -48,11 +49,11 @@ std::uintptr_t Hide(HKEY handle) {
 }  // namespace
 
 HKEY NewKeyHandle(RegistryKeyHandle key) {
-  HKEY handle = new RegistryKeyHandle(std::move(key));
+  auto handle = std::make_unique<RegistryKeyHandle>(std::move(key));
   OpenHandles& open = Open();
   const std::lock_guard<std::mutex> guard(open.mutex);
-  open.hidden.insert(Hide(handle));
-  return handle;
+  open.hidden.insert(Hide(handle.get()));
+  return handle.release();
 }
 
 std::optional<RegistryKeyHandle> LookupKeyHandle(HKEY handle) {

@@ -129,24 +129,26 @@ void UnregisterClass(REFCLSID clsid) {
 using cvplat::Table;
 
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, void*, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  cvplat::CreateFunction create = nullptr;
-  bool known = false;
-  {
-    auto& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.classes.find(rclsid);
-    if (it != table.classes.end()) {
-      known = true;
-      create = it->second.create;
+  return cvplat::Guarded([&]() -> HRESULT {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    cvplat::CreateFunction create = nullptr;
+    bool known = false;
+    {
+      auto& table = Table();
+      std::lock_guard lock(table.mutex);
+      auto it = table.classes.find(rclsid);
+      if (it != table.classes.end()) {
+        known = true;
+        create = it->second.create;
+      }
     }
-  }
-  if (known) {
-    if (!create) return CLASS_E_CLASSNOTAVAILABLE;
-    return cvplat::CreateClassFactory(create, riid, ppv);
-  }
-  return cvplat::ClassObjectFromRegistry(rclsid, riid, ppv);
+    if (known) {
+      if (!create) return CLASS_E_CLASSNOTAVAILABLE;
+      return cvplat::CreateClassFactory(create, riid, ppv);
+    }
+    return cvplat::ClassObjectFromRegistry(rclsid, riid, ppv);
+  });
 }
 
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
@@ -164,45 +166,49 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 }
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
-  if (!lplpszProgID) return E_POINTER;
-  *lplpszProgID = nullptr;
-  std::string progId;
-  {
-    auto& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.classes.find(clsid);
-    if (it != table.classes.end()) progId = it->second.progId;
-  }
-  if (progId.empty()) {
-    progId = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT,
-                                        "CLSID\\" + cvplat::GuidToString(clsid) + "\\ProgID", nullptr);
-  }
-  if (progId.empty()) return REGDB_E_CLASSNOTREG;
-  std::u16string wide = cvplat::ToUtf16(progId);
-  auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
-  if (!out) return E_OUTOFMEMORY;
-  std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
-  *lplpszProgID = out;
-  return S_OK;
+  return cvplat::Guarded([&]() -> HRESULT {
+    if (!lplpszProgID) return E_POINTER;
+    *lplpszProgID = nullptr;
+    std::string progId;
+    {
+      auto& table = Table();
+      std::lock_guard lock(table.mutex);
+      auto it = table.classes.find(clsid);
+      if (it != table.classes.end()) progId = it->second.progId;
+    }
+    if (progId.empty()) {
+      progId = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT,
+                                          "CLSID\\" + cvplat::GuidToString(clsid) + "\\ProgID", nullptr);
+    }
+    if (progId.empty()) return REGDB_E_CLASSNOTREG;
+    std::u16string wide = cvplat::ToUtf16(progId);
+    auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
+    if (!out) return E_OUTOFMEMORY;
+    std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
+    *lplpszProgID = out;
+    return S_OK;
+  });
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
-  if (!lpszProgID || !lpclsid) return E_INVALIDARG;
-  const std::string wanted = cvplat::ToUtf8(lpszProgID);
-  {
-    auto& table = Table();
-    std::lock_guard lock(table.mutex);
-    for (const auto& [clsid, entry] : table.classes) {
-      if (cvplat::EqualsIgnoreCase(entry.progId, wanted) ||
-          cvplat::EqualsIgnoreCase(entry.versionIndependentProgId, wanted)) {
-        *lpclsid = clsid;
-        return S_OK;
+  return cvplat::Guarded([&]() -> HRESULT {
+    if (!lpszProgID || !lpclsid) return E_INVALIDARG;
+    const std::string wanted = cvplat::ToUtf8(lpszProgID);
+    {
+      auto& table = Table();
+      std::lock_guard lock(table.mutex);
+      for (const auto& [clsid, entry] : table.classes) {
+        if (cvplat::EqualsIgnoreCase(entry.progId, wanted) ||
+            cvplat::EqualsIgnoreCase(entry.versionIndependentProgId, wanted)) {
+          *lpclsid = clsid;
+          return S_OK;
+        }
       }
     }
-  }
-  const std::string text = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT, wanted + "\\CLSID", nullptr);
-  if (!text.empty() && cvplat::GuidFromString(text, lpclsid)) return S_OK;
-  return CO_E_CLASSSTRING;
+    const std::string text = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT, wanted + "\\CLSID", nullptr);
+    if (!text.empty() && cvplat::GuidFromString(text, lpclsid)) return S_OK;
+    return CO_E_CLASSSTRING;
+  });
 }
 
 void CoFreeUnusedLibraries() {

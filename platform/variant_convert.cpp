@@ -7,7 +7,9 @@
 //  - TRUE is -1 (all bits set for unsigned kinds), FALSE is 0.
 //  - Text is parsed as a decimal number in the invariant form: blanks around it, optional sign,
 //    digits with an optional "." fraction and an optional exponent. No thousands separators.
-//    For VT_BOOL, "True" and "False" (any case) are accepted as well.
+//    For VT_BOOL, "True" and "False" (any case) are accepted as well. The number is read exactly
+//    and rounded once to the target kind (integers: ties to even), whatever its length; beyond
+//    the target's range it overflows, below the smallest real it becomes zero.
 //  - To VT_BSTR: integers in decimal; reals in the shortest form that reads back to the same value
 //    ("0.1", "2.5", "1E+20", "1E-07"), zero without sign, "NaN", "Infinity", "-Infinity";
 //    booleans as "True" / "False".
@@ -17,14 +19,20 @@
 #include <platform/variant.h>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "decimal_text.h"
+
 namespace {
+
+using cvplat::decimal_detail::ExactDecimal;
 
 // A source value reduced to the few shapes the conversions work on.
 struct Value {
@@ -37,6 +45,9 @@ struct Value {
   bool boolean = false;
   std::u16string_view text;
   bool nullText = false;
+  // For a real read from text: the exact number, rounded from directly to integers and floats
+  // so that it is rounded only once.
+  std::optional<ExactDecimal> exact;
 };
 
 Value Signed(std::int64_t v) {
@@ -156,23 +167,6 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
-bool IsDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
-}
-
-// Decimal order of magnitude of a number whose digits are known to be valid, used only to tell
-// overflow from underflow when the parser reports the value out of range.
-long long OrderOfMagnitude(std::string_view integer, std::string_view fraction,
-                           long long exponent) {
-  for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (integer[i] != '0') return static_cast<long long>(integer.size() - 1 - i) + exponent;
-  }
-  for (std::size_t i = 0; i < fraction.size(); ++i) {
-    if (fraction[i] != '0') return exponent - static_cast<long long>(i + 1);
-  }
-  return 0;
-}
-
 HRESULT ParseNumber(std::u16string_view raw, Value* out) {
   const std::u16string_view text = Trim(raw);
   std::string ascii;
@@ -181,54 +175,15 @@ HRESULT ParseNumber(std::u16string_view raw, Value* out) {
     if (c > 0x7F) return DISP_E_TYPEMISMATCH;
     ascii.push_back(static_cast<char>(c));
   }
+  ExactDecimal number;
+  if (!cvplat::decimal_detail::ParseDecimal(ascii, &number)) return DISP_E_TYPEMISMATCH;
 
-  std::size_t pos = 0;
-  const bool negative = pos < ascii.size() && ascii[pos] == '-';
-  if (pos < ascii.size() && (ascii[pos] == '-' || ascii[pos] == '+')) ++pos;
-  const std::size_t numberStart = pos;
-  auto digitsFrom = [&](std::size_t start) {
-    std::size_t end = start;
-    while (end < ascii.size() && IsDigit(static_cast<char16_t>(ascii[end]))) ++end;
-    return end;
-  };
-  std::size_t end = digitsFrom(pos);
-  const std::string_view integer(ascii.data() + pos, end - pos);
-  pos = end;
-  std::string_view fraction;
-  bool hasPoint = false;
-  if (pos < ascii.size() && ascii[pos] == '.') {
-    hasPoint = true;
-    end = digitsFrom(pos + 1);
-    fraction = std::string_view(ascii.data() + pos + 1, end - pos - 1);
-    pos = end;
-  }
-  if (integer.empty() && fraction.empty()) return DISP_E_TYPEMISMATCH;
-  bool hasExponent = false;
-  long long exponent = 0;
-  if (pos < ascii.size() && (ascii[pos] == 'e' || ascii[pos] == 'E')) {
-    hasExponent = true;
-    ++pos;
-    const bool negativeExponent = pos < ascii.size() && ascii[pos] == '-';
-    if (pos < ascii.size() && (ascii[pos] == '-' || ascii[pos] == '+')) ++pos;
-    end = digitsFrom(pos);
-    if (end == pos) return DISP_E_TYPEMISMATCH;
-    for (; pos < end; ++pos) {
-      // Clamped: far past any double's range either way, and no overflow of the counter.
-      if (exponent < 100000) exponent = exponent * 10 + (ascii[pos] - '0');
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (pos != ascii.size()) return DISP_E_TYPEMISMATCH;
-
-  const char* first = ascii.data() + numberStart;
-  const char* last = ascii.data() + ascii.size();
-  if (!hasPoint && !hasExponent) {
-    // Whole numbers stay exact, which matters for the 64-bit kinds.
+  // Whole numbers stay exact, which matters for the 64-bit kinds.
+  if (ascii.find_first_of(".eE") == std::string::npos) {
     std::uint64_t magnitude = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, magnitude);
-    if (ec == std::errc{} && ptr == last) {
+    if (cvplat::decimal_detail::RoundedMagnitude(number, &magnitude)) {
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
-      if (!negative) {
+      if (!number.negative) {
         *out = Unsigned(magnitude);
         return S_OK;
       }
@@ -241,14 +196,9 @@ HRESULT ParseNumber(std::u16string_view raw, Value* out) {
   }
 
   double real = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, real);
-  if (ec == std::errc::result_out_of_range) {
-    if (OrderOfMagnitude(integer, fraction, exponent) >= 0) return DISP_E_OVERFLOW;
-    real = 0;  // too small to represent
-  } else if (ec != std::errc{} || ptr != last) {
-    return DISP_E_TYPEMISMATCH;
-  }
-  *out = Real(negative ? -real : real);
+  if (!cvplat::decimal_detail::ToDouble(number, &real)) return DISP_E_OVERFLOW;
+  *out = Real(real);
+  out->exact = std::move(number);
   return S_OK;
 }
 
@@ -274,6 +224,25 @@ double RoundHalfEven(double x) {
 }
 
 template <typename T>
+HRESULT ExactToInteger(const ExactDecimal& number, T* out) {
+  std::uint64_t magnitude = 0;
+  if (!cvplat::decimal_detail::RoundedMagnitude(number, &magnitude)) return DISP_E_OVERFLOW;
+  if (!number.negative || magnitude == 0) {
+    if (!std::in_range<T>(magnitude)) return DISP_E_OVERFLOW;
+    *out = static_cast<T>(magnitude);
+    return S_OK;
+  }
+  constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+  if (magnitude > kMinMagnitude) return DISP_E_OVERFLOW;
+  const std::int64_t negative = magnitude == kMinMagnitude
+                                    ? std::numeric_limits<std::int64_t>::min()
+                                    : -static_cast<std::int64_t>(magnitude);
+  if (!std::in_range<T>(negative)) return DISP_E_OVERFLOW;
+  *out = static_cast<T>(negative);
+  return S_OK;
+}
+
+template <typename T>
 HRESULT ToInteger(const Value& value, T* out) {
   switch (value.kind) {
     case Value::Kind::kSigned:
@@ -288,6 +257,7 @@ HRESULT ToInteger(const Value& value, T* out) {
       *out = value.boolean ? static_cast<T>(-1) : T{0};
       return S_OK;
     case Value::Kind::kReal: {
+      if (value.exact) return ExactToInteger(*value.exact, out);
       const double rounded = RoundHalfEven(value.real);
       // [lowest, max + 1) with both bounds exact powers of two; NaN fails the test as well.
       const double low = static_cast<double>(std::numeric_limits<T>::lowest());
@@ -328,6 +298,12 @@ HRESULT ToReal(const Value& value, T* out) {
       *out = value.boolean ? T{-1} : T{0};
       return S_OK;
     case Value::Kind::kReal:
+      if constexpr (std::is_same_v<T, float>) {
+        // Straight from the digits: rounding to double first could round twice.
+        if (value.exact) {
+          return cvplat::decimal_detail::ToFloat(*value.exact, out) ? S_OK : DISP_E_OVERFLOW;
+        }
+      }
       return NarrowReal(value.real, out);
     case Value::Kind::kText:
       break;

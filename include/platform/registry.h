@@ -1,6 +1,9 @@
-// A file-backed registry. The file named by CORVANE_REGISTRY holds every key and value; it is
-// re-read whenever a key is opened and written by atomic rename under a lock file, so several
-// processes can share it. Keys and value names compare without regard to letter case.
+// A file-backed registry. The file named by CORVANE_REGISTRY holds every key and value; every call
+// checks whether the file changed and re-reads it when it did, and writes replace it by atomic
+// rename under a lock file, so several processes can share it. Keys and value names compare
+// without regard to letter case. A file that is malformed, not a regular file or beyond the
+// registry's limits (key names of 255 bytes, value names of 16 383 characters, 512 levels of
+// keys) fails every call with ERROR_BADDB and is never overwritten.
 #pragma once
 
 #include <platform/types.h>
@@ -53,4 +56,34 @@ LONG RegCloseKey(HKEY hKey);
 namespace cvplat {
 // The machine-wide file used when CORVANE_REGISTRY is not set.
 inline constexpr const char* kDefaultRegistryFile = "/var/lib/corvane/registry.txt";
+
+// Makes the registry writes of the calling thread one rewrite of the file, all or nothing:
+//
+//   cvplat::RegistryBatch batch;           // takes the writer lock and reads the file once
+//   ... RegCreateKeyExA / RegSetValueExA / RegDeleteTreeA ...  (seen at once by this thread)
+//   LONG status = batch.Commit();          // writes the file once and releases the lock
+//
+// While the batch is open, other writers (threads and processes) wait and readers elsewhere see
+// the file as it was. A batch destroyed without Commit drops its changes. A batch begun while
+// another one is open on the same thread for the same file joins it: its Commit only reports the
+// outer batch's status and the outer batch writes. When the lock cannot be taken or the file is
+// malformed, status() says why and every write in the batch fails with that status. Only when
+// memory ran out before the batch could start (status() ERROR_OUTOFMEMORY) do the writes go
+// to the file one by one.
+class RegistryBatch {
+ public:
+  RegistryBatch() noexcept;
+  ~RegistryBatch();
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+  LONG status() const noexcept;
+  LONG Commit() noexcept;
+
+ private:
+  struct State;
+  State* state_ = nullptr;           // null after Commit, or when the batch could not start
+  bool joined_ = false;              // state_ then belongs to the outer batch
+  LONG outcome_ = ERROR_SUCCESS;     // what Commit returned, or why the batch could not start
+};
 }  // namespace cvplat

@@ -156,9 +156,10 @@ TEST_F(RegistryTest, CreateMakesIntermediateKeysAndReportsDisposition) {
             ERROR_SUCCESS);
   Key same;
   EXPECT_EQ(RegOpenKeyExA(parent, "", 0, KEY_READ, same.out()), ERROR_SUCCESS);
-  // Keys without values still get a section of their own.
+  // A key with neither values nor sub-keys still gets a section of its own; its parents follow
+  // from its path and get none.
   const std::string text = ReadFile();
-  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEL\\Drivers]\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEL\\Drivers]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEL\\Drivers\\Scope]\n"), std::string::npos)
       << text;
 }

@@ -558,3 +558,89 @@ TEST(VariantCopy, RefusesUndefinedKindsWithoutTouchingDest) {
 }
 
 }  // namespace
+
+// ---- numbers in text: read exactly, rounded once ----
+
+namespace {
+
+std::u16string Repeated(char16_t c, std::size_t count) {
+  return std::u16string(count, c);
+}
+
+// Text whose nearest double lies on the other side of a rounding boundary than the text itself,
+// and texts far longer or larger than any double: all are rounded from the exact number.
+TEST(VariantChangeType, TextIsRoundedOnceToIntegers) {
+  ExpectConversions<LONGLONG>(
+      {
+          {"just under a half", Text(u"1.49999999999999999999"), S_OK, 1},
+          {"just over a half", Text(u"2.50000000000000000001"), S_OK, 3},
+          {"half to even down", Text(u"2.5"), S_OK, 2},
+          {"half to even up", Text(u"-3.5"), S_OK, -4},
+          {"half with long zero tail",
+           Text(u"2.5" + Repeated(u'0', 5000)), S_OK, 2},
+          {"half with a late one", Text(u"2.5" + Repeated(u'0', 5000) + u"1"), S_OK, 3},
+          {"long fraction", Text(u"7." + Repeated(u'4', 100000) + u"9"), S_OK, 7},
+          {"leading zeros moved by the exponent",
+           Text(u"0." + Repeated(u'0', 100000) + u"12345e100005"), S_OK, 12345},
+          {"tiny", Text(u"1e-849999"), S_OK, 0},
+          {"huge exponent", Text(u"1e849999"), DISP_E_OVERFLOW},
+          {"exponent with many digits", Text(u"1e" + Repeated(u'9', 40)), DISP_E_OVERFLOW},
+          {"negative exponent with many digits", Text(u"5e-" + Repeated(u'9', 40)), S_OK, 0},
+          {"long integer", Text(Repeated(u'9', 400)), DISP_E_OVERFLOW},
+          {"largest with a fraction under half", Text(u"9223372036854775807.4999999"), S_OK,
+           std::numeric_limits<LONGLONG>::max()},
+          {"largest plus a half rounds past it", Text(u"9223372036854775807.5"), DISP_E_OVERFLOW},
+          {"smallest", Text(u"-9223372036854775808.5"), S_OK, std::numeric_limits<LONGLONG>::min()},
+          {"zero with exponent", Text(u"0e999999999999999999999"), S_OK, 0},
+      },
+      VT_I8, [](const VARIANT& v) { return v.llVal; });
+  ExpectConversions<ULONGLONG>(
+      {
+          {"rounds to 2^63", Text(u"9223372036854775807.5"), S_OK, 9223372036854775808ULL},
+          {"largest", Text(u"18446744073709551615.49"), S_OK,
+           std::numeric_limits<ULONGLONG>::max()},
+          {"past the largest", Text(u"18446744073709551615.5"), DISP_E_OVERFLOW},
+          {"small negative rounds to zero", Text(u"-0.4"), S_OK, 0},
+          {"negative", Text(u"-0.6"), DISP_E_OVERFLOW},
+      },
+      VT_UI8, [](const VARIANT& v) { return v.ullVal; });
+  ExpectConversions<LONG>(
+      {
+          {"I4 just under a half", Text(u"1.49999999999999999999"), S_OK, 1},
+          {"I4 just past the largest", Text(u"2147483647.5000000000000000001"), DISP_E_OVERFLOW},
+      },
+      VT_I4, ReadI4);
+}
+
+TEST(VariantChangeType, TextIsRoundedOnceToReals) {
+  const double denormMin = std::numeric_limits<double>::denorm_min();
+  ExpectConversions<DOUBLE>(
+      {
+          {"above a tie between doubles", Text(u"9007199254740993.0000000000000000000001"), S_OK,
+           9007199254740994.0},
+          {"long fraction", Text(u"0." + Repeated(u'3', 100000)), S_OK, 1.0 / 3.0},
+          {"just over half the smallest", Text(u"2.4703282292062328e-324"), S_OK, denormMin},
+          {"just under half the smallest", Text(u"2.4703282292062327e-324"), S_OK, 0.0},
+          {"largest", Text(u"1.7976931348623157e308"), S_OK, std::numeric_limits<double>::max()},
+          {"past the largest", Text(u"1.8e308"), DISP_E_OVERFLOW},
+          {"huge exponent", Text(u"1e849999"), DISP_E_OVERFLOW},
+          {"huge exponent after many zeros",
+           Text(u"0." + Repeated(u'0', 100000) + u"1e849999"), DISP_E_OVERFLOW},
+          {"tiny", Text(u"-1e-849999"), S_OK, -0.0},
+          {"long integer", Text(u"1" + Repeated(u'0', 400)), DISP_E_OVERFLOW},
+      },
+      VT_R8, [](const VARIANT& v) { return v.dblVal; });
+  // 1 + 2^-24 is a tie between two floats; text just above it must not be rounded to that
+  // double first and then to even.
+  ExpectConversions<FLOAT>(
+      {
+          {"above a tie between floats", Text(u"1.000000059604644775390625000000001"), S_OK,
+           1.00000012f},
+          {"exact tie", Text(u"1.000000059604644775390625"), S_OK, 1.0f},
+          {"huge exponent", Text(u"1e849999"), DISP_E_OVERFLOW},
+          {"tiny", Text(u"1e-849999"), S_OK, 0.0f},
+      },
+      VT_R4, [](const VARIANT& v) { return v.fltVal; });
+}
+
+}  // namespace

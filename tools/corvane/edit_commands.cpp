@@ -34,7 +34,7 @@ std::vector<Assignment> ParseAssignments(const Kind& kind, const std::vector<std
     const size_t equals = text.find('=');
     const Property* property = equals == std::string::npos ? nullptr : kind.FindProperty(text.substr(0, equals));
     if (!property || !property->write)
-      throw CommandFailure("\"" + text + "\" does not set a property of a " + kind.typeName +
+      throw CommandFailure("\"" + text + "\" does not set a property of " + WithArticle(kind.typeName) +
                                " (PROPERTY=VALUE, where PROPERTY is one of " + WritableProperties(kind) + ")",
                            kUsage);
     assignments.push_back({property, text.substr(equals + 1)});
@@ -59,14 +59,14 @@ std::unique_ptr<Collection> TargetCollection(IZelConfigStore* store, const Kind&
   const ChildCollection* child =
       (owner && !kind.parentCollection.empty()) ? owner->FindChild(kind.parentCollection) : nullptr;
   if (!child)
-    throw CommandFailure("a " + std::string(owner ? owner->typeName : "object") + " holds no " + kind.word);
+    throw CommandFailure(WithArticle(owner ? owner->typeName : "object") + " holds no " + kind.word);
   return child->open(target.object.get());
 }
 
 ComPtr<IUnknown> Create(const Kind& kind) {
   ComPtr<IUnknown> object;
   Check(CoCreateInstance(*kind.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
-        "cannot create a " + kind.typeName);
+        "cannot create " + WithArticle(kind.typeName));
   return object;
 }
 
@@ -93,7 +93,7 @@ ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store) {
       continue;
     }
     const Property* property = kind->FindProperty(key);
-    if (!property) throw CommandFailure("a " + kind->typeName + " has no property " + key, kUsage);
+    if (!property) throw CommandFailure(WithArticle(kind->typeName) + " has no property " + key, kUsage);
     if (property->write && !value.is_null()) property->write(object.get(), TypedText(value), store);
   }
   return object;
@@ -162,7 +162,7 @@ int RunSet(const SetOptions& options) {
     const Kind* kind = KindOf(target.object.get());
     const Property* property = kind ? kind->FindProperty(options.property) : nullptr;
     if (!property || !property->write)
-      throw CommandFailure("a " + std::string(kind ? kind->typeName : "object") + " has no property " +
+      throw CommandFailure(WithArticle(kind ? kind->typeName : "object") + " has no property " +
                            options.property + " that can be set; it has " + (kind ? WritableProperties(*kind) : ""));
     property->write(target.object.get(), options.value, store);
     return "set " + property->name + " of " + options.path + " to \"" + options.value + "\"\n";

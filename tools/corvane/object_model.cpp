@@ -493,6 +493,11 @@ std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::str
   return nullptr;
 }
 
+std::string WithArticle(std::string_view noun) {
+  const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != std::string_view::npos;
+  return std::string(vowel ? "an " : "a ").append(noun);
+}
+
 std::string NameOf(IUnknown* object) {
   const Kind* kind = KindOf(object);
   const Property* name = kind ? kind->FindProperty("Name") : nullptr;

@@ -79,6 +79,9 @@ const Kind* KindOf(IUnknown* object);
 std::vector<std::string> StoreCollectionNames();
 std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::string_view name);
 
+// A noun with its indefinite article ("a Session", "an Integer"), for messages.
+std::string WithArticle(std::string_view noun);
+
 // An object's name, and how a path names it inside its collection.
 std::string NameOf(IUnknown* object);
 std::string SegmentOf(IUnknown* object);

@@ -91,8 +91,8 @@ PathTarget ResolvePath(IZelConfigStore* store, std::string_view path) {
       std::vector<std::string> names;
       if (kind)
         for (const ChildCollection& c : kind->children) names.push_back(c.name);
-      std::string message("a ");
-      message.append(kind ? kind->typeName : "object").append(" holds ");
+      std::string message = WithArticle(kind ? kind->typeName : "object");
+      message.append(" holds ");
       message.append(names.empty() ? "no collections" : "the collections " + Joined(names));
       throw CommandFailure(message.append("; \"").append(segments[i].text).append("\" is none of them"));
     }

@@ -17,6 +17,14 @@ namespace {
   throw CommandFailure(std::move(message), kUsage);
 }
 
+// Where the number starts: after a leading "+", which from_chars does not take. A sign after
+// it ("+-5") is no number.
+const char* NumberStart(std::string_view text) {
+  const char* begin = text.data();
+  if (!text.empty() && text.front() == '+') ++begin;
+  return (begin != text.data() && begin != text.data() + text.size() && *begin == '-') ? nullptr : begin;
+}
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -29,8 +37,8 @@ std::string Lower(std::string_view text) {
 LONG ParseInteger(std::string_view text, std::string_view what) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
-  const char* begin = text.data();
-  if (begin != end && *begin == '+') ++begin;
+  const char* begin = NumberStart(text);
+  if (!begin) NotA("a whole number from -2147483648 to 2147483647", text, what);
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (text.empty() || error != std::errc() || stop != end || value < INT32_MIN || value > INT32_MAX)
     NotA("a whole number from -2147483648 to 2147483647", text, what);
@@ -40,8 +48,8 @@ LONG ParseInteger(std::string_view text, std::string_view what) {
 double ParseReal(std::string_view text, std::string_view what) {
   double value = 0;
   const char* end = text.data() + text.size();
-  const char* begin = text.data();
-  if (begin != end && *begin == '+') ++begin;
+  const char* begin = NumberStart(text);
+  if (!begin) NotA("a finite number", text, what);
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) NotA("a finite number", text, what);
   return value;

@@ -1,0 +1,8 @@
+#include <platform/last_error.h>
+
+namespace {
+thread_local DWORD lastError = 0;
+}
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD dwErrCode) { lastError = dwErrCode; }

@@ -1,0 +1,171 @@
+// The machine side of the tool: setting up a machine with init, reporting the settings with
+// where (missing, agreed and conflicting), and the tool's own command line (help, version and
+// input it cannot use).
+#include <regex>
+
+#include "tools/cli_fixture.h"
+
+namespace cli_testing {
+namespace {
+
+constexpr const char* kNoMaster =
+    "no store file named (--store) and no master store:\n"
+    "Corvane.ZelConfigStore.1: get_MasterLocation failed.  The registry key for the master configuration store "
+    "does not exist or the file can not be found.   ";
+
+class InitTest : public CliTest {};
+
+TEST_F(InitTest, SetsUpTheMachineAndSaysSo) {
+  const std::string data = DataFolder().string();
+  const std::string master = Master().string();
+  const CliResult result = Succeed({"init", "--data-dir", data});
+  EXPECT_EQ(result.out, "created the data folder " + data + "\n" +                           //
+                            "ZelDataDir set to " + data + " in both registry views\n" +       //
+                            "MasterStore set to " + master + " in both registry views\n" +    //
+                            "copied the schema " + kSchemaName + " into " + data + "\n" +     //
+                            "wrote an empty master store " + master + "\n");
+  EXPECT_EQ(ReadAll(DataFolder() / kSchemaName), ReadAll(kShippedSchema));
+
+  // Both registry views hold each setting, so a store created afterwards uses them.
+  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  EXPECT_EQ(where["Registry file"], RegistryFile().string());
+  EXPECT_EQ(where["Registry file state"], "exists");
+  EXPECT_EQ(where["Data folder (ZelDataDir)"], Json({{"64-bit view", data}, {"32-bit view", data}, {"State", "ok"}}));
+  EXPECT_EQ(where["Master store (MasterStore)"],
+            Json({{"64-bit view", master}, {"32-bit view", master}, {"State", "ok"}}));
+  EXPECT_EQ(where["Process default (CORVANEDEFAULT)"], nullptr);
+  EXPECT_EQ(where["Actual location"],
+            Json({{"File", master}, {"Chosen by", "master store"}, {"State", "reads as a valid store"}}));
+
+  // The master store is empty and passes its own check.
+  EXPECT_EQ(Succeed({"validate", master}).out, "valid\n");
+  const Json store = ParsedOutput(Succeed({"show", "--json"}));
+  for (const char* collection :
+       {"PublishedAPIs", "SoftwareModules", "HardwareAssets", "Sessions", "DriverSessions", "LogicalNames"})
+    EXPECT_EQ(store[collection], Json::array()) << collection;
+}
+
+TEST_F(InitTest, SecondRunFindsEverythingInPlaceAndChangesNothing) {
+  Init();
+  const std::vector<fs::path> files = {RegistryFile(), DataFolder() / kSchemaName, Master()};
+  std::vector<std::string> before;
+  for (const fs::path& file : files) before.push_back(ReadAll(file));
+
+  // Without --data-dir the folder the registry names is the one to check.
+  const CliResult again = Succeed({"init"});
+  const std::string data = DataFolder().string();
+  EXPECT_EQ(again.out, "ZelDataDir is already " + data + "\n" + "MasterStore is already " + Master().string() +
+                           "\n" + "the schema is already in " + data + "\n" + "the master store " +
+                           Master().string() + " already exists\n");
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadAll(files[i]), before[i]) << files[i];
+}
+
+class WhereTest : public CliTest {};
+
+TEST_F(WhereTest, NothingSetIsReportedAndStoreCommandsSayWhy) {
+  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  EXPECT_EQ(where["Registry file state"], "does not exist yet (nothing is set)");
+  const Json missing = {{"64-bit view", nullptr}, {"32-bit view", nullptr}, {"State", "missing: neither registry view names it"}};
+  EXPECT_EQ(where["Data folder (ZelDataDir)"], missing);
+  EXPECT_EQ(where["Master store (MasterStore)"], missing);
+  EXPECT_EQ(where["Actual location"], Json({{"File", nullptr}, {"State", kNoMaster}}));
+
+  const CliResult show = Run({"show"});
+  EXPECT_EQ(show.status, 1);
+  EXPECT_EQ(show.out, "");
+  EXPECT_EQ(show.err, std::string("corvane: ") + kNoMaster + "\n");
+  EXPECT_FALSE(fs::exists(RegistryFile())) << "where and show must not write the registry";
+}
+
+// One view changed behind the tool's back: the store refuses the setting, and where says so.
+struct ConflictCase {
+  const char* key;
+  const char* value;
+  const char* report;  // where's entry for the setting
+};
+
+class WhereConflictTest : public CliTest, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(WhereConflictTest, OneViewChangedIsAConflict) {
+  Init();
+  const ConflictCase& c = GetParam();
+  const std::string elsewhere = (Folder() / "elsewhere").string();
+  registry_.SetString(KEY_WOW64_32KEY, c.key, c.value, elsewhere);
+
+  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  const Json& setting = where[c.report];
+  EXPECT_EQ(setting["32-bit view"], elsewhere);
+  EXPECT_NE(setting["64-bit view"], elsewhere);
+  EXPECT_EQ(setting["State"], "conflict: the 64-bit and 32-bit registry views differ, so the store refuses to use it");
+  const std::string state = where["Actual location"].value("State", "");
+  EXPECT_NE(state, "reads as a valid store");
+
+  // A command that needs the store fails as where predicted, with the same words.
+  const CliResult show = Run({"show"});
+  EXPECT_EQ(show.status, 1) << Describe({"show"}, show);
+  EXPECT_EQ(show.out, "");
+  EXPECT_EQ(show.err, "corvane: " + state + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WhereConflictTest,
+    ::testing::Values(ConflictCase{kMasterKey, "MasterStore", "Master store (MasterStore)"},
+                      ConflictCase{kDataFolderKey, "ZelDataDir", "Data folder (ZelDataDir)"}),
+    [](const auto& info) { return std::string(info.param.value); });
+
+TEST_F(WhereConflictTest, MasterConflictIsTheStoresOwnRefusal) {
+  Init();
+  registry_.SetString(KEY_WOW64_32KEY, kMasterKey, "MasterStore", (Folder() / "elsewhere.xml").string());
+  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  EXPECT_EQ(where["Actual location"],
+            Json({{"File", nullptr},
+                  {"State", "no store file named (--store) and no master store:\n"
+                            "Corvane.ZelConfigStore.1: get_MasterLocation failed.  Unexpected error."}}));
+}
+
+class CommandLineTest : public CliTest {};
+
+TEST_F(CommandLineTest, HelpOnEverySubcommandSucceeds) {
+  for (const char* command : {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind"}) {
+    const CliResult result = Run({command, "--help"});
+    EXPECT_EQ(result.status, 0) << Describe({command, "--help"}, result);
+    EXPECT_NE(result.out.find(command), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "") << command;
+  }
+  const CliResult top = Run({"--help"});
+  EXPECT_EQ(top.status, 0);
+  for (const char* command : {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind"})
+    EXPECT_NE(top.out.find(command), std::string::npos) << command;
+}
+
+TEST_F(CommandLineTest, VersionIsTheLibrarysRevision) {
+  const CliResult result = Succeed({"--version"});
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(corvane \d+\.\d+\.\d+\.\d+\n)"))) << result.out;
+}
+
+// Input the tool cannot use is a usage error: status 2, a reason on stderr, nothing on stdout.
+// These are caught before any store is read (there is none here).
+TEST_F(CommandLineTest, UnusableCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"frobnicate"},
+      {"resolve"},
+      {"set", "HardwareAssets/X", "Description"},
+      {"show", "--colour"},
+      {"add", "gizmo", "X"},
+      {"add", "asset", "X", "Colour=red"},
+      {"add", "asset", "X", "IOResourceDescriptor"},
+      {"add", "asset", "X", "--member", R"({"Kind": "Real", "Name": "R"})"},
+      {"add", "structure", "S", "--in", "SoftwareModules/M", "--member", "{not json"},
+      {"bind", "S"},
+  };
+  for (const auto& args : lines) {
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 2) << Describe(args, result);
+    EXPECT_EQ(result.out, "") << Describe(args, result);
+    EXPECT_NE(result.err, "") << Describe(args, result);
+  }
+}
+
+}  // namespace
+}  // namespace cli_testing
