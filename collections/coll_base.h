@@ -151,9 +151,10 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
     static const std::array<cvplat::DispMember, 5> table{
         CVPLAT_DISP_METHOD(IColl, "Add", 1, Add),
         CVPLAT_DISP_GET(IColl, "Count", 2, get_Count),
-        CVPLAT_DISP_GET(IColl, "Item", 0, get_Item),
+        // Only the index is required: the published APIs' versions and type default to 0, 0 and "".
+        CVPLAT_DISP_OPTIONAL(IColl, "Item", 0, DISPATCH_PROPERTYGET, get_Item, 1),
         CVPLAT_DISP_GET(IColl, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
-        CVPLAT_DISP_METHOD(IColl, "Remove", 3, Remove),
+        CVPLAT_DISP_OPTIONAL(IColl, "Remove", 3, DISPATCH_METHOD, Remove, 1),
     };
     return table;
   }

@@ -1,10 +1,12 @@
 // VariantChangeType: conversion between the scalar variant kinds and BSTR.
 //
 // Choices that callers depend on:
-//  - EMPTY, NULL, ERROR and object kinds do not convert to values (DISP_E_TYPEMISMATCH); an
-//    object's default member is never called. They only "convert" to their own kind (a copy).
+//  - EMPTY converts as nothing at all: 0 for numbers, FALSE, the empty string.
+//  - NULL, ERROR and object kinds do not convert to values (DISP_E_TYPEMISMATCH); an object's
+//    default member is never called. They only "convert" to their own kind (a copy).
 //  - Reals round to nearest, ties to even; NaN and infinities overflow every integer kind.
-//  - TRUE is -1 (all bits set for unsigned kinds), FALSE is 0.
+//  - TRUE is -1 (all bits set for unsigned kinds), FALSE is 0; a VT_BOOL holding another value
+//    converts to numbers as that value, as a cast of the 16-bit value would.
 //  - Text is parsed as a decimal number in the invariant form: blanks around it, optional sign,
 //    digits with an optional "." fraction and an optional exponent. No thousands separators.
 //    For VT_BOOL, "True" and "False" (any case) are accepted as well. The number is read exactly
@@ -45,6 +47,7 @@ struct Value {
   bool boolean = false;
   std::u16string_view text;
   bool nullText = false;
+  bool empty = false;  // from VT_EMPTY: the empty string when text is wanted
   // For a real read from text: the exact number, rounded from directly to integers and floats
   // so that it is rounded only once.
   std::optional<ExactDecimal> exact;
@@ -129,7 +132,8 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
     case VT_BOOL:
       *out = Value{};
       out->kind = Value::Kind::kBool;
-      out->boolean = Load<VARIANT_BOOL>(*var, byref, var->boolVal) != VARIANT_FALSE;
+      out->sint = Load<VARIANT_BOOL>(*var, byref, var->boolVal);
+      out->boolean = out->sint != VARIANT_FALSE;
       return S_OK;
     case VT_BSTR: {
       const BSTR text = Load<BSTR>(*var, byref, var->bstrVal);
@@ -140,8 +144,11 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
       return S_OK;
     }
     case VT_EMPTY:
+      if (byref) return DISP_E_BADVARTYPE;  // nothing to refer to: it exists only by value
+      *out = Signed(0);
+      out->empty = true;
+      return S_OK;
     case VT_NULL:
-      // Nothing to refer to: these exist only by value.
       return byref ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH;
     case VT_UNKNOWN:
     case VT_DISPATCH:
@@ -254,7 +261,7 @@ HRESULT ToInteger(const Value& value, T* out) {
       *out = static_cast<T>(value.uint);
       return S_OK;
     case Value::Kind::kBool:
-      *out = value.boolean ? static_cast<T>(-1) : T{0};
+      *out = static_cast<T>(value.sint);
       return S_OK;
     case Value::Kind::kReal: {
       if (value.exact) return ExactToInteger(*value.exact, out);
@@ -295,7 +302,7 @@ HRESULT ToReal(const Value& value, T* out) {
       *out = static_cast<T>(value.uint);
       return S_OK;
     case Value::Kind::kBool:
-      *out = value.boolean ? T{-1} : T{0};
+      *out = static_cast<T>(value.sint);
       return S_OK;
     case Value::Kind::kReal:
       if constexpr (std::is_same_v<T, float>) {
@@ -468,6 +475,11 @@ HRESULT Produce(const VARIANT* src, VARTYPE vt, VARIANT* result) {
   Value value;
   HRESULT hr = ReadSource(src, &value);
   if (FAILED(hr)) return hr;
+  if (value.empty && vt == VT_BSTR) {
+    result->vt = VT_BSTR;
+    result->bstrVal = SysAllocStringLen(u"", 0);
+    return result->bstrVal ? S_OK : E_OUTOFMEMORY;
+  }
   if (value.kind == Value::Kind::kText && vt != VT_BSTR) {
     const std::u16string_view word = Trim(value.text);
     if (vt == VT_BOOL && (EqualsIgnoringCase(word, "true") || EqualsIgnoringCase(word, "false"))) {

@@ -100,6 +100,16 @@ LONG UnregisterOne(const ClassInfo& info) {
   return status;
 }
 
+// One class's writes reach the file in one rewrite. What was written before a failing write is
+// still saved, as it would be one write at a time.
+template <class Writes>
+LONG InOneRewrite(Writes writes) {
+  cvplat::RegistryBatch batch;
+  const LONG status = writes();
+  const LONG saved = batch.Commit();
+  return status != ERROR_SUCCESS ? status : saved;
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -108,7 +118,7 @@ HRESULT DllRegisterServer() {
     const std::string module = corvane::ModulePath();
     if (module.empty()) return E_FAIL;
     for (const corvane::ClassInfo& info : corvane::Classes()) {
-      const LONG status = corvane::RegisterOne(info, module);
+      const LONG status = corvane::InOneRewrite([&] { return corvane::RegisterOne(info, module); });
       if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     }
     return S_OK;
@@ -118,7 +128,7 @@ HRESULT DllRegisterServer() {
 HRESULT DllUnregisterServer() {
   return cvplat::Guarded([] {
     for (const corvane::ClassInfo& info : corvane::Classes()) {
-      const LONG status = corvane::UnregisterOne(info);
+      const LONG status = corvane::InOneRewrite([&] { return corvane::UnregisterOne(info); });
       if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     }
     return S_OK;

@@ -144,20 +144,34 @@ void Discard(OutArg<T>& out) {
   }
 }
 
-template <class Primary, auto Method, class Class, class... Params>
+// An argument the caller left out: not passed at all, or passed as the "missing" error value.
+inline bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+
+// Calls Method with the arguments in params. The in-arguments from position Required on are
+// optional: one the caller leaves out is converted from an empty variant (0, or the empty string).
+template <class Primary, auto Method, std::size_t Required, class Class, class... Params>
 HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
              HRESULT (Class::*)(Params...)) {
   using Last = std::tuple_element_t<(sizeof...(Params) == 0 ? 0 : sizeof...(Params) - 1),
                                     std::tuple<Params..., void>>;
   constexpr bool hasOut = sizeof...(Params) > 0 && kIsOut<Last>;
   constexpr UINT inCount = sizeof...(Params) - (hasOut ? 1 : 0);
-  if (params->cArgs != inCount) return DISP_E_BADPARAMCOUNT;
+  constexpr UINT required = Required < inCount ? static_cast<UINT>(Required) : inCount;
+  const UINT given = params->cArgs;
+  if (given < required || given > inCount) return DISP_E_BADPARAMCOUNT;
   Primary* self = static_cast<Primary*>(primary);
+  const VARIANT empty{};
   return [&]<std::size_t... K>(std::index_sequence<K...>) -> HRESULT {
     std::tuple<InArg<std::tuple_element_t<K, std::tuple<Params...>>>...> in;
     HRESULT loaded = S_OK;
-    (void)((SUCCEEDED(loaded = std::get<K>(in).Load(params->rgvarg[inCount - 1 - K])) ||
-            ((argErr ? *argErr = static_cast<UINT>(inCount - 1 - K) : 0), false)) &&
+    auto argument = [&](std::size_t k) -> const VARIANT& {
+      if (k >= given) return empty;
+      const VARIANT& v = params->rgvarg[given - 1 - k];
+      if (k >= required && IsMissing(v)) return empty;
+      return v;
+    };
+    (void)((SUCCEEDED(loaded = std::get<K>(in).Load(argument(K))) ||
+            ((argErr ? *argErr = static_cast<UINT>(given - 1 - K) : 0), false)) &&
            ...);
     if (FAILED(loaded)) return loaded;
     if constexpr (hasOut) {
@@ -175,9 +189,9 @@ HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
   }(std::make_index_sequence<inCount>());
 }
 
-template <class Primary, auto Method>
+template <class Primary, auto Method, std::size_t Required = static_cast<std::size_t>(-1)>
 HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
-  return Guarded([&] { return Call<Primary, Method>(primary, params, result, argErr, Method); });
+  return Guarded([&] { return Call<Primary, Method, Required>(primary, params, result, argErr, Method); });
 }
 
 }  // namespace dispatch
@@ -189,6 +203,9 @@ HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) 
 #define CVPLAT_DISP_PUT(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUT, M)
 #define CVPLAT_DISP_PUTREF(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUTREF, M)
 #define CVPLAT_DISP_METHOD(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_METHOD, M)
+// A member whose in-arguments after the first Required ones may be left out by late-bound callers.
+#define CVPLAT_DISP_OPTIONAL(Primary, Name, Id, Kind, Method, Required) \
+  ::cvplat::DispMember { Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method, Required> }
 
 // An automation class: Primary is its primary (dual) interface, answered yes by
 // ISupportErrorInfo; Derived supplies `static std::span<const DispMember> DispatchTable()`.

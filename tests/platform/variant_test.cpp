@@ -287,12 +287,10 @@ TEST(VariantChangeTypeToI4, RefusesValuesOutOfRangeAndNonNumbers) {
           {"BSTR nan", Text(u"nan"), DISP_E_TYPEMISMATCH},
           {"BSTR embedded zero", Text(std::u16string_view(u"1\0002", 3)), DISP_E_TYPEMISMATCH},
           {"BSTR fullwidth digit", Text(u"\uFF11"), DISP_E_TYPEMISMATCH},
-          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
           {"NULL", Make(VT_NULL), DISP_E_TYPEMISMATCH},
           {"UNKNOWN", Unknown(&object), DISP_E_TYPEMISMATCH},
           {"DISPATCH", Make(VT_DISPATCH), DISP_E_TYPEMISMATCH},
           {"ERROR", Make(VT_ERROR), DISP_E_TYPEMISMATCH},
-          {"VARIANT ref to EMPTY", Ref(VT_VARIANT, &empty), DISP_E_TYPEMISMATCH},
           {"VARIANT ref to VARIANT ref", Ref(VT_VARIANT, &nested), DISP_E_BADVARTYPE},
           {"undefined kind 15", Make(15), DISP_E_BADVARTYPE},
           {"undefined kind 0xFFF", Make(0x0FFF), DISP_E_BADVARTYPE},
@@ -301,6 +299,28 @@ TEST(VariantChangeTypeToI4, RefusesValuesOutOfRangeAndNonNumbers) {
       },
       VT_I4, ReadI4);
   EXPECT_EQ(object.refs, 1u);
+}
+
+// Late-bound callers pass nothing as VT_EMPTY and rely on it reading as zero; a VT_BOOL that is
+// neither 0 nor -1 reads as its own number.
+TEST(VariantChangeType, EmptyIsZeroAndOddBooleansKeepTheirNumber) {
+  VARIANT empty = Make(VT_EMPTY);
+  VARIANT odd = Make(VT_BOOL);
+  odd.boolVal = 5;
+  ExpectConversions<LONG>(
+      {
+          {"EMPTY", Make(VT_EMPTY), S_OK, 0},
+          {"VARIANT ref to EMPTY", Ref(VT_VARIANT, &empty), S_OK, 0},
+          {"BOOL 5", odd, S_OK, 5},
+          {"BOOL true", Bool(true), S_OK, -1},
+      },
+      VT_I4, ReadI4);
+  ExpectConversions<DOUBLE>({{"EMPTY", Make(VT_EMPTY), S_OK, 0.0}, {"BOOL 5", odd, S_OK, 5.0}}, VT_R8,
+                            [](const VARIANT& v) { return v.dblVal; });
+  ExpectConversions<BYTE>({{"BOOL true", Bool(true), S_OK, 255}, {"BOOL 5", odd, S_OK, 5}}, VT_UI1,
+                          [](const VARIANT& v) { return v.bVal; });
+  ExpectConversions<VARIANT_BOOL>({{"BOOL 5", odd, S_OK, VARIANT_TRUE}}, VT_BOOL,
+                                  [](const VARIANT& v) { return v.boolVal; });
 }
 
 TEST(VariantChangeType, RefusesTargetsThatAreNotPlainKinds) {
@@ -327,7 +347,7 @@ TEST(VariantChangeType, ToI2ChecksItsRange) {
           {"BSTR", Text(u" -12.5 "), S_OK, -12},
           {"BSTR over", Text(u"40000"), DISP_E_OVERFLOW},
           {"BOOL", Bool(true), S_OK, -1},
-          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+          {"EMPTY", Make(VT_EMPTY), S_OK, 0},
       },
       VT_I2, [](const VARIANT& v) { return v.iVal; });
 }
@@ -374,7 +394,7 @@ TEST(VariantChangeType, ToBool) {
           {"BSTR number zero", Text(u"0"), S_OK, VARIANT_FALSE},
           {"BSTR number", Text(u"-2"), S_OK, VARIANT_TRUE},
           {"BSTR yes", Text(u"yes"), DISP_E_TYPEMISMATCH},
-          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+          {"EMPTY", Make(VT_EMPTY), S_OK, VARIANT_FALSE},
       },
       VT_BOOL, [](const VARIANT& v) { return v.boolVal; });
 }
@@ -403,7 +423,7 @@ TEST(VariantChangeType, ToBstr) {
           {"BOOL false", Bool(false), S_OK, u"False"},
           {"BSTR embedded zero", Text(std::u16string_view(u"a\0b", 3)), S_OK,
            std::u16string(u"a\0b", 3)},
-          {"EMPTY", Make(VT_EMPTY), DISP_E_TYPEMISMATCH},
+          {"EMPTY", Make(VT_EMPTY), S_OK, u""},
       },
       VT_BSTR, TextOf);
 }
