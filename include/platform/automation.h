@@ -170,6 +170,7 @@ HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
       if (k >= required && IsMissing(v)) return empty;
       return v;
     };
+    (void)argument;  // unused by members without in-arguments
     (void)((SUCCEEDED(loaded = std::get<K>(in).Load(argument(K))) ||
             ((argErr ? *argErr = static_cast<UINT>(given - 1 - K) : 0), false)) &&
            ...);

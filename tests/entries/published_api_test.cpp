@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "entries/component_test_support.h"
 
@@ -179,6 +180,53 @@ TEST_F(PublishedApiTest, ItemAndRemoveTakeTheirFourInputsLateBound) {
   apis->get_Count(&count);
   EXPECT_EQ(count, 0);
   for (VARIANT& input : inputs) VariantClear(&input);
+}
+
+// A scripting caller may pass only the index: the versions and type then read as 0, 0 and "",
+// whether left out or passed as "missing". More than four inputs, or none, is a count error.
+TEST_F(PublishedApiTest, LateBoundItemAndRemoveTakeTheVersionsAndTypeAsOptional) {
+  auto apis = Apis();
+  ASSERT_EQ(apis->Add(NewApi(u"Dmm", 1, 0, u"COM").get()), S_OK);
+  ASSERT_EQ(apis->Add(NewApi(u"Scope", 2, 0, u"NET").get()), S_OK);
+  auto dispatch = apis.As<IDispatch>();
+  const IID none{};
+  auto call = [&](WORD kind, DISPID id, std::vector<VARIANT> reversed, VARIANT* result) {
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    EXCEPINFO exception{};
+    const HRESULT hr = dispatch->Invoke(id, none, 0, kind, &params, result, &exception, nullptr);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    return hr;
+  };
+  VARIANT position{};
+  position.vt = VT_I4;
+  position.lVal = 2;
+  VARIANT missing{};
+  missing.vt = VT_ERROR;
+  missing.scode = DISP_E_PARAMNOTFOUND;
+  VARIANT result{};
+  ASSERT_EQ(call(DISPATCH_PROPERTYGET, 0, {position}, &result), S_OK);
+  EXPECT_EQ(KeyOf(ComPtr<IDispatch>::Adopt(result.pdispVal).As<IZelPublishedAPI>().get()), u"Scope.2.0.NET");
+  ASSERT_EQ(call(DISPATCH_PROPERTYGET, 0, {missing, missing, position}, &result), S_OK);
+  VariantClear(&result);
+
+  // By name alone the key is Name.0.0. (no such API here), reported as the store reports it.
+  Bstr name(u"Dmm");
+  VARIANT byName{};
+  byName.vt = VT_BSTR;
+  byName.bstrVal = name.get();
+  EXPECT_EQ(call(DISPATCH_PROPERTYGET, 0, {byName}, &result), DISP_E_EXCEPTION);
+  EXPECT_EQ(call(DISPATCH_PROPERTYGET, 0, {}, &result), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(call(DISPATCH_PROPERTYGET, 0, {position, position, position, position, position}, &result),
+            DISP_E_BADPARAMCOUNT);
+
+  VARIANT first{};
+  first.vt = VT_I4;
+  first.lVal = 1;
+  EXPECT_EQ(call(DISPATCH_METHOD, 3, {first}, nullptr), S_OK);
+  LONG count = -1;
+  apis->get_Count(&count);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(PublishedApiTest, AddRefusesAnApiWithoutAType) {
