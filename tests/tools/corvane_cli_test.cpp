@@ -126,7 +126,8 @@ TEST_F(WhereConflictTest, MasterConflictIsTheStoresOwnRefusal) {
 class CommandLineTest : public CliTest {};
 
 TEST_F(CommandLineTest, HelpOnEverySubcommandSucceeds) {
-  for (const char* command : {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind"}) {
+  for (const char* command :
+       {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind", "register", "unregister"}) {
     const CliResult result = Run({command, "--help"});
     EXPECT_EQ(result.status, 0) << Describe({command, "--help"}, result);
     EXPECT_NE(result.out.find(command), std::string::npos) << result.out;
@@ -165,6 +166,40 @@ TEST_F(CommandLineTest, UnusableCommandLinesAreUsageErrors) {
     EXPECT_EQ(result.out, "") << Describe(args, result);
     EXPECT_NE(result.err, "") << Describe(args, result);
   }
+}
+
+// The value a class key holds under HKEY_CLASSES_ROOT (native view), read by this process from the
+// registry file the tool wrote; empty when missing.
+std::string ClassesValue(const std::string& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS)
+    return {};
+  char buffer[4096] = {};
+  DWORD size = sizeof buffer - 1;
+  const LONG status = RegQueryValueExA(handle, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS ? std::string(buffer) : std::string();
+}
+
+TEST_F(CommandLineTest, RegisterWritesTheLibrarysClassesAndUnregisterRemovesThem) {
+  const CliResult registered = Succeed({"register"});
+  const std::regex said(R"(registered (/\S+/libcorvane\.so[.0-9]*) in the registry file (\S+)\n)");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(registered.out, parts, said)) << registered.out;
+  EXPECT_EQ(parts[2].str(), RegistryFile().string());
+  const std::string library = parts[1].str();
+  EXPECT_EQ(ClassesValue("Corvane.ZelConfigStore\\CurVer"), "Corvane.ZelConfigStore.1");
+  EXPECT_EQ(ClassesValue("CLSID\\{22E6119E-D78D-4894-AB19-5FED17D4770A}\\InprocServer32"), library);
+
+  const CliResult unregistered = Succeed({"unregister"});
+  EXPECT_EQ(unregistered.out, "unregistered " + library + " in the registry file " + RegistryFile().string() + "\n");
+  EXPECT_EQ(ClassesValue("Corvane.ZelConfigStore\\CurVer"), "");
+
+  // Something that is no library of classes is refused with the reason.
+  const CliResult refused = Run({"register", (Folder() / "registry.txt").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("cannot load"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 _corvane() {
   local cur prev words cword
   _init_completion || return
-  local commands="init where show resolve validate add set remove bind"
+  local commands="init where show resolve validate add set remove bind register unregister"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference structure physical-name physical-range virtual-name virtual-range"
   local command="" i
   for ((i = 1; i < cword; i++)); do
@@ -22,7 +22,7 @@ _corvane() {
     init) COMPREPLY=($(compgen -W "--data-dir --master --help" -- "$cur")) ;;
     where) COMPREPLY=($(compgen -W "--store --json --help" -- "$cur")) ;;
     show|resolve) COMPREPLY=($(compgen -W "--store --json --help" -- "$cur")) ;;
-    validate) _filedir ;;
+    validate|register|unregister) _filedir ;;
     add)
       if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "--store --in --member --help" -- "$cur"))
