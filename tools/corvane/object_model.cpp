@@ -212,44 +212,47 @@ Property Text(const char* name, HRESULT (D::*get)(BSTR*), HRESULT (D::*put)(BSTR
   return property;
 }
 
+// How each value type is shown and read from the command line.
+struct IntegerValue {
+  static Json Show(LONG value) { return value; }
+  static LONG Parse(const std::string& text, const std::string& name) { return ParseInteger(text, name); }
+};
+struct RealValue {
+  static Json Show(DOUBLE value) { return value; }
+  static DOUBLE Parse(const std::string& text, const std::string& name) { return ParseReal(text, name); }
+};
+struct BooleanValue {
+  static Json Show(VARIANT_BOOL value) { return value != 0; }
+  static VARIANT_BOOL Parse(const std::string& text, const std::string& name) {
+    return ParseBoolean(text, name) ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+};
+
+// A number or truth value property; Form says how its values are shown and read.
+template <class I, class Form, class D, class T>
+Property Scalar(const char* name, HRESULT (D::*get)(T*), HRESULT (D::*put)(T)) {
+  return {name,
+          [get](IUnknown* object) -> Json {
+            T value{};
+            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
+            return Form::Show(value);
+          },
+          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
+            Check((Require<I>(object).get()->*put)(Form::Parse(value, name)), SettingContext(name));
+          }};
+}
+
 template <class I, class D>
 Property Integer(const char* name, HRESULT (D::*get)(LONG*), HRESULT (D::*put)(LONG)) {
-  return {name,
-          [get](IUnknown* object) -> Json {
-            LONG value = 0;
-            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
-            return value;
-          },
-          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
-            Check((Require<I>(object).get()->*put)(ParseInteger(value, name)), SettingContext(name));
-          }};
+  return Scalar<I, IntegerValue>(name, get, put);
 }
-
 template <class I, class D>
 Property Real(const char* name, HRESULT (D::*get)(DOUBLE*), HRESULT (D::*put)(DOUBLE)) {
-  return {name,
-          [get](IUnknown* object) -> Json {
-            DOUBLE value = 0;
-            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
-            return value;
-          },
-          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
-            Check((Require<I>(object).get()->*put)(ParseReal(value, name)), SettingContext(name));
-          }};
+  return Scalar<I, RealValue>(name, get, put);
 }
-
 template <class I, class D>
 Property Boolean(const char* name, HRESULT (D::*get)(VARIANT_BOOL*), HRESULT (D::*put)(VARIANT_BOOL)) {
-  return {name,
-          [get](IUnknown* object) -> Json {
-            VARIANT_BOOL value = 0;
-            if (FAILED((Require<I>(object).get()->*get)(&value))) return ReadFailed();
-            return value != 0;
-          },
-          [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
-            Check((Require<I>(object).get()->*put)(ParseBoolean(value, name) ? VARIANT_TRUE : VARIANT_FALSE),
-                  SettingContext(name));
-          }};
+  return Scalar<I, BooleanValue>(name, get, put);
 }
 
 // A reference to an object of the store, shown by name and set by naming an object of the
