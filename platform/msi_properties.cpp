@@ -1,5 +1,5 @@
 // Session properties: names are case-sensitive; an unset property reads as the empty string.
-#include <platform/msi_inspect.h>
+#include <platform/installer_session_contents.h>
 
 #include "msi_objects.h"
 

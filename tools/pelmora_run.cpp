@@ -5,7 +5,7 @@
 // temporary row it added, and exits with the action's result.
 #include <dlfcn.h>
 #include <platform/msi.h>
-#include <platform/msi_inspect.h>
+#include <platform/installer_session_contents.h>
 
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <pelmora/pelmora.h>
 #include <platform/msi.h>
-#include <platform/msi_inspect.h>
+#include <platform/installer_session_contents.h>
 #include <platform/process.h>
 
 #include <fstream>

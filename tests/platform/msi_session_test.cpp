@@ -2,7 +2,7 @@
 // views and temporary rows, the information log and handle counting.
 #include <gtest/gtest.h>
 #include <platform/msi.h>
-#include <platform/msi_inspect.h>
+#include <platform/installer_session_contents.h>
 
 #include <fstream>
 #include <sstream>
