@@ -16,27 +16,19 @@
 #include <vector>
 
 #include "entries/session_collection_support.h"
+#include "support/file_text.h"
 
 namespace persistence_testing {
 
 using namespace entries_testing;
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 constexpr const char* kShippedSchema = CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd";
 constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
 inline const std::u16string kStoreSource = u"Corvane.ZelConfigStore.1";
 
-inline std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteAll(const fs::path& file, std::string_view text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 inline std::u16string Wide(const fs::path& file) { return cvplat::ToUtf16(file.string()); }
 

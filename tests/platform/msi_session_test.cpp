@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/package_folder.h"
 
 namespace {
@@ -18,13 +19,7 @@ using testing_support::DirectoryTable;
 using testing_support::IdtTable;
 using testing_support::PackageFolder;
 using testing_support::PropertyTable;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadAll;
 
 // Every test ends with no handle left open on its thread.
 class MsiSession : public ::testing::Test {
@@ -200,7 +195,7 @@ TEST_F(MsiSession, ViewsFetchRowsInPackageOrderAfterExecuting) {
 TEST_F(MsiSession, TemporaryRowsJoinTheTableInMemoryOnly) {
   const MSIHANDLE session = Open();
   const MSIHANDLE database = MsiGetActiveDatabase(session);
-  const std::string before = ReadFile(package_.path() + "/Directory.idt");
+  const std::string before = ReadAll(package_.path() + "/Directory.idt");
   MSIHANDLE view = 0;
   ASSERT_EQ(MsiDatabaseOpenViewA(database, "SELECT * FROM Directory", &view), ERROR_SUCCESS);
   const auto insert = [&](const char* a, const char* b, const char* c) {
@@ -231,7 +226,7 @@ TEST_F(MsiSession, TemporaryRowsJoinTheTableInMemoryOnly) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].table, "Directory");
   EXPECT_EQ(rows[0].fields, (std::vector<std::optional<std::string>>{"NEWDIR", "TARGETDIR", "."}));
-  EXPECT_EQ(ReadFile(package_.path() + "/Directory.idt"), before);
+  EXPECT_EQ(ReadAll(package_.path() + "/Directory.idt"), before);
   EXPECT_EQ(MsiCloseHandle(database), ERROR_SUCCESS);
 }
 
@@ -305,7 +300,7 @@ TEST_F(MsiSession, InformationMessagesAreLoggedOneALineWithPlaceholdersFilled) {
   send(INSTALLMESSAGE_INFO, {nullptr, "first", nullptr, "third"});
   ASSERT_EQ(MsiEnableLogA(0, nullptr, 0), ERROR_SUCCESS);
   send(INSTALLMESSAGE_INFO, {"after logging"});
-  EXPECT_EQ(ReadFile(log),
+  EXPECT_EQ(ReadAll(log),
             "ZelPaths: plain text\n"
             "two and one,  [x] [] [12\n"
             "1: first 3: third\n");
@@ -314,7 +309,7 @@ TEST_F(MsiSession, InformationMessagesAreLoggedOneALineWithPlaceholdersFilled) {
             ERROR_SUCCESS);
   send(INSTALLMESSAGE_INFO, {"appended"});
   ASSERT_EQ(MsiEnableLogA(0, nullptr, 0), ERROR_SUCCESS);
-  EXPECT_EQ(ReadFile(log), "ZelPaths: plain text\ntwo and one,  [x] [] [12\n1: first 3: third\nappended\n");
+  EXPECT_EQ(ReadAll(log), "ZelPaths: plain text\ntwo and one,  [x] [] [12\n1: first 3: third\nappended\n");
   EXPECT_EQ(MsiEnableLogA(INSTALLLOGMODE_INFO, "/nonexistent/folder/log", 0),
             ERROR_INVALID_PARAMETER);
 }

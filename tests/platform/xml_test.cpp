@@ -27,10 +27,14 @@
 #define CORVANE_XML_TEST_READS_NODES 1
 #endif
 
+#include "support/file_text.h"
+
 namespace {
 
 namespace xml = cvplat::xml;
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 // Checks on texts that print the whole text when they fail.
 testing::AssertionResult StartsWith(const std::string& text, const std::string& prefix) {
@@ -127,18 +131,6 @@ std::string AttributeText(const std::string& formatted, const std::string& name)
 }
 
 std::string Printable(std::string_view text) { return testing::PrintToString(std::string(text)); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 std::set<std::string> Listing(const fs::path& folder) {
   std::set<std::string> names;
@@ -466,29 +458,29 @@ TEST(XmlParse, DocumentsMoveAndReplace) {
 
 TEST_F(XmlFiles, LoadReadsFilesWithTheSameRules) {
   const fs::path good = folder_ / "good.xml";
-  WriteFile(good, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- c -->\r\n<a>\r\n <b> </b>\r\n</a>\r\n");
+  WriteAll(good, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- c -->\r\n<a>\r\n <b> </b>\r\n</a>\r\n");
   std::string reason;
   const xml::Document document = xml::Load(good.string(), &reason);
   ASSERT_TRUE(document) << reason;
   EXPECT_EQ(xml::Format(document), "<!-- c -->\n<a>\n <b> </b>\n</a>\n");
 
   const fs::path typed = folder_ / "typed.xml";
-  WriteFile(typed, "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"typed.dtd\">\n<a>&e;</a>\n");
-  WriteFile(folder_ / "typed.dtd", "<!ENTITY e \"from the DTD\">\n");
+  WriteAll(typed, "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"typed.dtd\">\n<a>&e;</a>\n");
+  WriteAll(folder_ / "typed.dtd", "<!ENTITY e \"from the DTD\">\n");
   reason.clear();
   EXPECT_FALSE(xml::Load(typed.string(), &reason));
   EXPECT_TRUE(StartsWith(reason, "line 2, column "));
   EXPECT_TRUE(EndsWith(reason, kDoctypeRefused));
 
   const fs::path broken = folder_ / "broken.xml";
-  WriteFile(broken, "<a>\n  <b>\n    <c x=1/>\n  </b>\n</a>\n");
+  WriteAll(broken, "<a>\n  <b>\n    <c x=1/>\n  </b>\n</a>\n");
   reason.clear();
   EXPECT_FALSE(xml::Load(broken.string(), &reason));
   EXPECT_TRUE(StartsWith(reason, "line 3, column "));
 
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<e>";
-  WriteFile(folder_ / "deep.xml", deep);
+  WriteAll(folder_ / "deep.xml", deep);
   reason.clear();
   EXPECT_FALSE(xml::Load((folder_ / "deep.xml").string(), &reason));
   EXPECT_TRUE(Contains(reason, "depth"));
@@ -523,7 +515,7 @@ class XmlSchema : public XmlFiles {
  protected:
   void SetUp() override {
     XmlFiles::SetUp();
-    WriteFile(folder_ / "store.xsd", kSchema);
+    WriteAll(folder_ / "store.xsd", kSchema);
     std::string reason;
     schema_ = xml::Schema::Load((folder_ / "store.xsd").string(), &reason);
     ASSERT_NE(schema_, nullptr) << reason;
@@ -611,7 +603,7 @@ TEST_F(XmlFiles, SchemaLoadFailuresGiveAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path path = folder_ / (std::string(c.what) + ".xsd");
-    if (c.content) WriteFile(path, c.content);
+    if (c.content) WriteAll(path, c.content);
     std::string reason;
     EXPECT_EQ(xml::Schema::Load(path.string(), &reason), nullptr);
     EXPECT_FALSE(reason.empty());
@@ -632,7 +624,7 @@ TEST_F(XmlFiles, SaveCreatesAFileReadableByAll) {
   const bool saved = xml::SaveAtomically(path.string(), "<store/>\n", &reason);
   umask(previous);
   ASSERT_TRUE(saved) << reason;
-  EXPECT_EQ(ReadFile(path), "<store/>\n");
+  EXPECT_EQ(ReadAll(path), "<store/>\n");
   EXPECT_EQ(ModeOf(path), 0644u);
   EXPECT_EQ(Listing(folder_), std::set<std::string>{"store.xml"});
 }
@@ -643,13 +635,13 @@ TEST_F(XmlFiles, SaveReplacesContentAndKeepsTheMode) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
   const std::string texts[] = {"", "short", big, std::string("with\0nul\r\n", 10)};
   for (const mode_t mode : {0600, 0640, 0444, 0755}) {
-    WriteFile(path, "old content that is longer than some of the new ones");
+    WriteAll(path, "old content that is longer than some of the new ones");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(text.size()));
       std::string reason;
       ASSERT_TRUE(xml::SaveAtomically(path.string(), text, &reason)) << reason;
-      EXPECT_TRUE(ReadFile(path) == text);
+      EXPECT_TRUE(ReadAll(path) == text);
       EXPECT_EQ(ModeOf(path), mode);
       EXPECT_EQ(Listing(folder_), std::set<std::string>{"store.xml"});
     }
@@ -659,11 +651,11 @@ TEST_F(XmlFiles, SaveReplacesContentAndKeepsTheMode) {
 TEST_F(XmlFiles, FailedSaveLeavesEverythingAsItWas) {
   const fs::path path = folder_ / "store.xml";
   const std::string old = "<store>\n  <v>old</v>\n</store>\n";
-  WriteFile(path, old);
+  WriteAll(path, old);
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   const fs::path sub = folder_ / "sub";
   fs::create_directory(sub);
-  WriteFile(sub / "inside.txt", "inside");
+  WriteAll(sub / "inside.txt", "inside");
 
   struct Case {
     const char* what;
@@ -685,11 +677,11 @@ TEST_F(XmlFiles, FailedSaveLeavesEverythingAsItWas) {
       EXPECT_TRUE(Contains(reason, c.target));
     }
     EXPECT_TRUE(Contains(reason, c.why));
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(Listing(folder_), (std::set<std::string>{"store.xml", "sub"}));
     EXPECT_EQ(Listing(sub), std::set<std::string>{"inside.txt"});
-    EXPECT_EQ(ReadFile(sub / "inside.txt"), "inside");
+    EXPECT_EQ(ReadAll(sub / "inside.txt"), "inside");
   }
 }
 
@@ -698,7 +690,7 @@ TEST_F(XmlFiles, FailedSaveLeavesEverythingAsItWas) {
 TEST_F(XmlFiles, SaveThatCannotWriteEverythingLeavesTheOldFile) {
   const fs::path path = folder_ / "store.xml";
   const std::string old = "<store/>\n";
-  WriteFile(path, old);
+  WriteAll(path, old);
 
   rlimit previous{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -716,7 +708,7 @@ TEST_F(XmlFiles, SaveThatCannotWriteEverythingLeavesTheOldFile) {
   EXPECT_FALSE(saved);
   EXPECT_TRUE(Contains(reason, path.string()));
   EXPECT_TRUE(Contains(reason, strerror(EFBIG)));
-  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ReadAll(path), old);
   EXPECT_EQ(Listing(folder_), std::set<std::string>{"store.xml"});
 }
 
@@ -733,7 +725,7 @@ TEST_F(XmlFiles, ReadersSeeOnlyWholeFiles) {
   std::atomic<int> reads{0};
   std::thread reader([&] {
     while (!done) {
-      const std::string seen = ReadFile(path);
+      const std::string seen = ReadAll(path);
       if (std::find(versions.begin(), versions.end(), seen) == versions.end()) ++torn;
       ++reads;
     }

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/scratch_registry.h"
 #include "tools/cli_runner.h"
 
 namespace cli_testing {
 
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kShippedSchema = CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd";
@@ -26,17 +29,6 @@ constexpr const char* kMasterName = "ZelConfigurationStore.xml";
 constexpr const char* kMasterKey = "SOFTWARE\\ZEL\\CONFIGURATIONSERVER";
 constexpr const char* kDataFolderKey = "SOFTWARE\\ZEL";
 
-inline std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteAll(const fs::path& file, std::string_view text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 // JSON a run printed; a parse failure shows what was printed.
 inline Json ParsedOutput(const CliResult& result) {

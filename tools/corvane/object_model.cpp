@@ -71,9 +71,28 @@ std::string LookupContext(std::string_view segment, const std::string& collectio
   return context;
 }
 
+template <> struct ElementOf<IZelPublishedAPICollection> { using type = IZelPublishedAPI; };
+
+// What identifies a published API in its collections.
+struct ApiKey {
+  Bstr name, type;
+  LONG major = 0, minor = 0;
+};
+ApiKey KeyOf(IZelPublishedAPI* api) {
+  ApiKey key;
+  api->get_Name(key.name.put());
+  api->get_MajorVersion(&key.major);
+  api->get_MinorVersion(&key.minor);
+  api->get_Type(key.type.put());
+  return key;
+}
+
 template <class C>
-class TypedCollection final : public Collection {
+class TypedCollection : public Collection {
+ protected:
   using E = typename ElementOf<C>::type;
+  // Published APIs take their versions and type beside the index; a position ignores them.
+  static constexpr bool kPublishedApis = std::is_same_v<C, IZelPublishedAPICollection>;
 
  public:
   TypedCollection(std::string name, ComPtr<C> collection) : Collection(std::move(name)), c_(std::move(collection)) {}
@@ -85,7 +104,7 @@ class TypedCollection final : public Collection {
   }
   ComPtr<IUnknown> At(long position) override {
     ComPtr<E> element;
-    if (FAILED(c_->get_Item(PositionIndex(position), element.put()))) {
+    if (FAILED(Item(PositionIndex(position), &element))) {
       DiscardFailure();
       return nullptr;
     }
@@ -94,7 +113,7 @@ class TypedCollection final : public Collection {
   ComPtr<IUnknown> Find(std::string_view segment) override {
     const Bstr key = Bstr::FromUtf8(segment);
     ComPtr<E> element;
-    Check(c_->get_Item(NameIndex(key), element.put()), LookupContext(segment, name()));
+    Check(Item(NameIndex(key), &element), LookupContext(segment, name()));
     return Query<IUnknown>(element.get());
   }
   HRESULT Add(IUnknown* element) override {
@@ -102,34 +121,33 @@ class TypedCollection final : public Collection {
     return c_->Add(typed.get());
   }
   HRESULT Remove(IUnknown* element) override {
-    const Bstr key = Bstr::FromUtf8(NameOf(element));
-    return c_->Remove(NameIndex(key));
+    if constexpr (kPublishedApis) {
+      const ApiKey key = KeyOf(Require<IZelPublishedAPI>(element).get());
+      return c_->Remove(NameIndex(key.name), key.major, key.minor, key.type.get());
+    } else {
+      const Bstr key = Bstr::FromUtf8(NameOf(element));
+      return c_->Remove(NameIndex(key));
+    }
   }
 
  private:
+  HRESULT Item(const VARIANT& index, ComPtr<E>* element) {
+    if constexpr (kPublishedApis) {
+      const Bstr none;
+      return c_->get_Item(index, 0, 0, none.get(), element->put());
+    } else {
+      return c_->get_Item(index, element->put());
+    }
+  }
+
   ComPtr<C> c_;
 };
 
 // Published APIs are keyed by name, versions and type together.
-class PublishedApiCollection final : public Collection {
+class PublishedApiCollection final : public TypedCollection<IZelPublishedAPICollection> {
  public:
-  PublishedApiCollection(std::string name, ComPtr<IZelPublishedAPICollection> collection)
-      : Collection(std::move(name)), c_(std::move(collection)) {}
+  using TypedCollection::TypedCollection;
 
-  long Count() override {
-    LONG count = 0;
-    Check(c_->get_Count(&count), "counting " + name());
-    return count;
-  }
-  ComPtr<IUnknown> At(long position) override {
-    ComPtr<IZelPublishedAPI> api;
-    const Bstr none;
-    if (FAILED(c_->get_Item(PositionIndex(position), 0, 0, none.get(), api.put()))) {
-      DiscardFailure();
-      return nullptr;
-    }
-    return Query<IUnknown>(api.get());
-  }
   // The composite key ("Dmm.4.1.COM"), or a name that only one API in the collection carries.
   ComPtr<IUnknown> Find(std::string_view segment) override {
     ComPtr<IUnknown> byName;
@@ -149,29 +167,8 @@ class PublishedApiCollection final : public Collection {
       throw CommandFailure(message);
     }
     // Let the store say it holds no such API, in its own words.
-    const Bstr key = Bstr::FromUtf8(segment);
-    const Bstr none;
-    ComPtr<IZelPublishedAPI> api;
-    Check(c_->get_Item(NameIndex(key), 0, 0, none.get(), api.put()), LookupContext(segment, name()));
-    return Query<IUnknown>(api.get());
+    return TypedCollection::Find(segment);
   }
-  HRESULT Add(IUnknown* element) override {
-    ComPtr<IZelPublishedAPI> api = Query<IZelPublishedAPI>(element);
-    return c_->Add(api.get());
-  }
-  HRESULT Remove(IUnknown* element) override {
-    ComPtr<IZelPublishedAPI> api = Require<IZelPublishedAPI>(element);
-    Bstr name, type;
-    LONG major = 0, minor = 0;
-    api->get_Name(name.put());
-    api->get_MajorVersion(&major);
-    api->get_MinorVersion(&minor);
-    api->get_Type(type.put());
-    return c_->Remove(NameIndex(name), major, minor, type.get());
-  }
-
- private:
-  ComPtr<IZelPublishedAPICollection> c_;
 };
 
 template <class C>
@@ -512,15 +509,10 @@ std::string NameOf(IUnknown* object) {
 std::string SegmentOf(IUnknown* object) {
   ComPtr<IZelPublishedAPI> api = Query<IZelPublishedAPI>(object);
   if (!api) return NameOf(object);
-  Bstr name, type;
-  LONG major = 0, minor = 0;
-  api->get_Name(name.put());
-  api->get_MajorVersion(&major);
-  api->get_MinorVersion(&minor);
-  api->get_Type(type.put());
-  std::string key = name.utf8();
-  key.append(1, '.').append(std::to_string(major)).append(1, '.').append(std::to_string(minor)).append(1, '.');
-  return key.append(type.utf8());
+  const ApiKey parts = KeyOf(api.get());
+  std::string key = parts.name.utf8();
+  key.append(1, '.').append(std::to_string(parts.major)).append(1, '.').append(std::to_string(parts.minor));
+  return key.append(1, '.').append(parts.type.utf8());
 }
 
 }  // namespace corvane_cli
