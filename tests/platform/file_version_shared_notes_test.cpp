@@ -20,11 +20,7 @@ namespace {
 
 using cvplat::FileVersion;
 using cvplat_test::Bytes;
-
-void Put(Bytes* bytes, std::size_t offset, std::uint64_t value, std::size_t width) {
-  if (bytes->size() < offset + width) bytes->resize(offset + width);
-  for (std::size_t i = 0; i < width; ++i) (*bytes)[offset + i] = (value >> (8 * i)) & 0xFF;
-}
+using cvplat_test::Put;
 
 constexpr std::size_t kNotesAt = sizeof(Elf64_Ehdr);
 

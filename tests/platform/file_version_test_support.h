@@ -15,6 +15,12 @@ namespace cvplat_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Writes value little-endian in width bytes at offset, growing the image as needed.
+inline void Put(Bytes* bytes, std::size_t offset, std::uint64_t value, std::size_t width) {
+  if (bytes->size() < offset + width) bytes->resize(offset + width);
+  for (std::size_t i = 0; i < width; ++i) (*bytes)[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
 inline Bytes ReadWholeFile(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);

@@ -15,24 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_key.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (handle_ != nullptr) RegCloseKey(handle_);
-  }
-  HKEY* out() { return &handle_; }
-  operator HKEY() const { return handle_; }
-
- private:
-  HKEY handle_ = nullptr;
-};
+using testing_support::Key;
 
 LONG SetDword(HKEY key, const char* name, DWORD value) {
   const BYTE data[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),

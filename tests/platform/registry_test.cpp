@@ -18,27 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_key.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Closes the key when the test is done with it.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (handle_ != nullptr) {
-      EXPECT_EQ(RegCloseKey(handle_), ERROR_SUCCESS);
-    }
-  }
-  HKEY* out() { return &handle_; }
-  operator HKEY() const { return handle_; }
-
- private:
-  HKEY handle_ = nullptr;
-};
+using testing_support::Key;
 
 using namespace std::string_literals;  // "...\0"s keeps embedded and trailing NULs
 
