@@ -148,13 +148,17 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   }
 
   static std::span<const cvplat::DispMember> DispatchTable() {
+    // The published APIs are found by name, versions and type; every other collection by index.
+    constexpr const char* kIndexNames = IndexedByVariantAlone<IColl, IElem>
+                                            ? "varIndex"
+                                            : "varIndex,MajorVersion,MinorVersion,Type";
     static const std::array<cvplat::DispMember, 5> table{
-        CVPLAT_DISP_METHOD(IColl, "Add", 1, Add),
+        CVPLAT_DISP_METHOD(IColl, "Add", 1, Add, "newVal"),
         CVPLAT_DISP_GET(IColl, "Count", 2, get_Count),
         // Only the index is required: the published APIs' versions and type default to 0, 0 and "".
-        CVPLAT_DISP_OPTIONAL(IColl, "Item", 0, DISPATCH_PROPERTYGET, get_Item, 1),
+        CVPLAT_DISP_OPTIONAL(IColl, "Item", 0, DISPATCH_PROPERTYGET, get_Item, 1, kIndexNames),
         CVPLAT_DISP_GET(IColl, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
-        CVPLAT_DISP_OPTIONAL(IColl, "Remove", 3, DISPATCH_METHOD, Remove, 1),
+        CVPLAT_DISP_OPTIONAL(IColl, "Remove", 3, DISPATCH_METHOD, Remove, 1, kIndexNames),
     };
     return table;
   }

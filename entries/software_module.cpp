@@ -119,7 +119,7 @@ std::span<const cvplat::DispMember> ZelSoftwareModule::DispatchTable() {
   using I = IZelSoftwareModule2;
   static const auto table = JoinedTable(
       ComponentMembers(/*name=*/0, /*description=*/1, /*dataComponents=*/7),
-      std::array<cvplat::DispMember, 18>{
+      std::array<cvplat::DispMember, 16>{
           CVPLAT_DISP_GET(I, "ProgID", 2, get_ProgID),
           CVPLAT_DISP_PUT(I, "ProgID", 2, put_ProgID),
           CVPLAT_DISP_GET(I, "ModulePath", 3, get_ModulePath),

@@ -17,10 +17,10 @@ HRESULT ZelVirtualRangeCollection::Remove(VARIANT varIndex) {
 std::span<const cvplat::DispMember> ZelVirtualRangeCollection::DispatchTable() {
   using I = IZelVirtualRangeCollection;
   static const std::array<cvplat::DispMember, 5> table{
-      CVPLAT_DISP_METHOD(I, "Add", 1, Add),
+      CVPLAT_DISP_METHOD(I, "Add", 1, Add, "newVal"),
       CVPLAT_DISP_GET(I, "Count", 2, get_Count),
-      CVPLAT_DISP_GET(I, "Item", 0, get_Item),
-      CVPLAT_DISP_METHOD(I, "Remove", 5, Remove),
+      CVPLAT_DISP_GET_NAMED(I, "Item", 0, get_Item, "varIndex"),
+      CVPLAT_DISP_METHOD(I, "Remove", 5, Remove, "varIndex"),
       CVPLAT_DISP_GET(I, "_NewEnum", DISPID_NEWENUM, get__NewEnum),
   };
   return table;

@@ -30,6 +30,14 @@ void FillException(HRESULT hr, EXCEPINFO* info) {
 
 }  // namespace
 
+HRESULT DispatchGetTypeInfo(TypeLibrarySource source, REFIID iid, ITypeInfo** info) {
+  if (!source) return E_NOTIMPL;
+  ComPtr<ITypeLib> library;
+  const HRESULT hr = source(library.put());
+  if (FAILED(hr)) return hr;
+  return library->GetTypeInfoOfGuid(iid, info);
+}
+
 HRESULT DispatchGetIDsOfNames(std::span<const DispMember> table, LPOLESTR* names, UINT count,
                               DISPID* ids) {
   if (!names || !ids || count == 0) return E_INVALIDARG;

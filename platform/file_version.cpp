@@ -1,5 +1,5 @@
-// Reads the version note that CVPLAT_FILE_VERSION places into a library, and finds the file a
-// loaded address belongs to.
+// Reads the notes a library carries (its version, which CVPLAT_FILE_VERSION places there, and
+// others of the same owner), and finds the file a loaded address belongs to.
 //
 // The files read here are untrusted: every offset, size and count taken from them is checked
 // against the file size before use, with arithmetic that cannot wrap, and only exact-size reads
@@ -26,7 +26,7 @@
 namespace cvplat {
 namespace {
 
-constexpr char kVersionNoteOwner[8] = "Corvane";  // with its terminator, as stored
+constexpr char kNoteOwner[8] = "Corvane";  // with its terminator, as stored
 constexpr std::uint32_t kVersionDescSize = 8;
 constexpr std::uint64_t kNoteHeaderSize = 12;  // namesz, descsz, type
 
@@ -189,7 +189,15 @@ void ApplyExtendedCounts(const ElfFile& file, ElfLayout* layout) {
   if (segmentsEscaped) layout->segmentCount = first.info;
 }
 
-// Walks note areas looking for the version note, reading each note header at most once however
+// The note being looked for: its type and the sizes its descriptor may have.
+struct NoteQuery {
+  std::uint32_t type;
+  std::uint64_t minSize;
+  std::uint64_t maxSize;
+  std::string* desc;  // receives the descriptor
+};
+
+// Walks note areas looking for the wanted note, reading each note header at most once however
 // many sections and segments point into the same notes. Notes form chains: from a given position
 // and padding, the notes that follow are always the same, and only where a walk must stop differs
 // (the end of its area). Every note a walk read whole is remembered with the chain it belongs
@@ -199,7 +207,7 @@ class NoteWalker {
  public:
   explicit NoteWalker(const ElfFile& file) : file_(file) {}
 
-  bool Find(std::uint64_t offset, std::uint64_t size, std::uint64_t alignment, FileVersion* out) {
+  bool Find(std::uint64_t offset, std::uint64_t size, std::uint64_t alignment, const NoteQuery& query) {
     if (!file_.Contains(offset, size)) return false;
     // Notes are padded to 4 bytes, or to 8 in sections or segments that say so.
     const std::uint64_t padding = alignment == 8 ? 8 : 4;
@@ -209,7 +217,7 @@ class NoteWalker {
     chains_.push_back(Chain{offset});
     while (end - position >= kNoteHeaderSize) {
       if (const auto seen = visited_.find(Key(position, padding)); seen != visited_.end()) {
-        // Everything from here up to where that chain stopped held no version note.
+        // Everything from here up to where that chain stopped held no wanted note.
         const std::size_t joined = Root(seen->second);
         if (joined == chain) return false;  // a loop cannot happen, but never spin on one
         chains_[joined].parent = chain;
@@ -226,7 +234,7 @@ class NoteWalker {
       const std::uint64_t descStart = AlignUp(kNoteHeaderSize + nameSize, padding);
       const std::uint64_t noteSize = descStart + AlignUp(descSize, padding);
       if (noteSize > end - position) return false;
-      if (IsVersionNote(position, nameSize, descSize, type, descStart, out)) return true;
+      if (IsWanted(position, nameSize, descSize, type, descStart, query)) return true;
       // Only a note that was read whole counts as visited: one that did not fit this area may
       // still fit a larger one.
       visited_.emplace(Key(position, padding), chain);
@@ -259,20 +267,18 @@ class NoteWalker {
     return root;
   }
 
-  bool IsVersionNote(std::uint64_t position, std::uint64_t nameSize, std::uint64_t descSize,
-                     std::uint32_t type, std::uint64_t descStart, FileVersion* out) const {
-    if (nameSize != sizeof kVersionNoteOwner || descSize != kVersionDescSize ||
-        type != kVersionNoteType) {
+  bool IsWanted(std::uint64_t position, std::uint64_t nameSize, std::uint64_t descSize,
+                std::uint32_t type, std::uint64_t descStart, const NoteQuery& query) const {
+    if (nameSize != sizeof kNoteOwner || type != query.type || descSize < query.minSize ||
+        descSize > query.maxSize) {
       return false;
     }
-    unsigned char name[sizeof kVersionNoteOwner];
-    unsigned char desc[kVersionDescSize];
-    if (!file_.Read(position + kNoteHeaderSize, name, sizeof name) ||
-        !file_.Read(position + descStart, desc, sizeof desc)) {
-      return false;
-    }
-    if (std::memcmp(name, kVersionNoteOwner, sizeof name) != 0) return false;
-    for (int i = 0; i < 4; ++i) out->parts[i] = Load16(desc + 2 * i);
+    unsigned char name[sizeof kNoteOwner];
+    if (!file_.Read(position + kNoteHeaderSize, name, sizeof name)) return false;
+    if (std::memcmp(name, kNoteOwner, sizeof name) != 0) return false;
+    std::string desc(static_cast<std::size_t>(descSize), '\0');
+    if (!file_.Read(position + descStart, desc.data(), desc.size())) return false;
+    *query.desc = std::move(desc);
     return true;
   }
 
@@ -282,7 +288,7 @@ class NoteWalker {
 };
 
 bool FindInSections(const ElfFile& file, const ElfLayout& layout, NoteWalker& notes,
-                    FileVersion* out) {
+                    const NoteQuery& query) {
   if (layout.sectionTable == 0 ||
       !file.TableFits(layout.sectionTable, layout.sectionCount, layout.sectionEntrySize)) {
     return false;
@@ -291,7 +297,7 @@ bool FindInSections(const ElfFile& file, const ElfLayout& layout, NoteWalker& no
     SectionInfo section;
     if (!ReadSection(file, layout, i, &section)) return false;
     if (section.type == SHT_NOTE &&
-        notes.Find(section.offset, section.size, section.alignment, out)) {
+        notes.Find(section.offset, section.size, section.alignment, query)) {
       return true;
     }
   }
@@ -300,7 +306,7 @@ bool FindInSections(const ElfFile& file, const ElfLayout& layout, NoteWalker& no
 
 // Stripped files may have lost their section table; the loader's note segments remain.
 bool FindInSegments(const ElfFile& file, const ElfLayout& layout, NoteWalker& notes,
-                    FileVersion* out) {
+                    const NoteQuery& query) {
   const std::size_t entrySize = layout.is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
   if (layout.segmentTable == 0 || layout.segmentEntrySize < entrySize ||
       !file.TableFits(layout.segmentTable, layout.segmentCount, layout.segmentEntrySize)) {
@@ -322,7 +328,7 @@ bool FindInSegments(const ElfFile& file, const ElfLayout& layout, NoteWalker& no
       size = Load32(raw + offsetof(Elf32_Phdr, p_filesz));
       alignment = Load32(raw + offsetof(Elf32_Phdr, p_align));
     }
-    if (type == PT_NOTE && notes.Find(offset, size, alignment, out)) return true;
+    if (type == PT_NOTE && notes.Find(offset, size, alignment, query)) return true;
   }
   return false;
 }
@@ -336,18 +342,23 @@ std::string RealPath(const char* path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool ReadVersionOf(const std::string& path, FileVersion* out) {
+bool FindNote(const std::string& path, const NoteQuery& query) {
   const ElfFile file(path);
   if (!file.usable()) return false;
   ElfLayout layout;
   if (!ReadLayout(file, &layout)) return false;
   ApplyExtendedCounts(file, &layout);
-  FileVersion found{};
   NoteWalker notes(file);
-  if (!FindInSections(file, layout, notes, &found) && !FindInSegments(file, layout, notes, &found)) {
+  return FindInSections(file, layout, notes, query) || FindInSegments(file, layout, notes, query);
+}
+
+bool ReadVersionOf(const std::string& path, FileVersion* out) {
+  std::string desc;
+  if (!FindNote(path, NoteQuery{kVersionNoteType, kVersionDescSize, kVersionDescSize, &desc})) {
     return false;
   }
-  *out = found;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(desc.data());
+  for (int i = 0; i < 4; ++i) out->parts[i] = Load16(bytes + 2 * i);
   return true;
 }
 
@@ -359,6 +370,15 @@ bool ReadFileVersion(const std::string& path, FileVersion* out) {
     return ReadVersionOf(path, out);
   } catch (const std::bad_alloc&) {
     return false;  // the notes walked are remembered; a file with too many of them has none
+  }
+}
+
+bool ReadFileNote(const std::string& path, std::uint32_t type, std::size_t maxSize, std::string* desc) {
+  if (desc == nullptr) return false;
+  try {
+    return FindNote(path, NoteQuery{type, 0, maxSize, desc});
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

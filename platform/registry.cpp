@@ -6,6 +6,7 @@
 #include <platform/registry.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -161,6 +162,29 @@ LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWOR
   return ERROR_SUCCESS;
 }
 
+LONG EnumKey(HKEY hKey, DWORD index, LPSTR name, DWORD* nameLength) {
+  KeyPath located;
+  if (const LONG status = UsableKey(hKey, KEY_ENUMERATE_SUB_KEYS, located); status != ERROR_SUCCESS) {
+    return status;
+  }
+  RegistrySnapshot tree;
+  if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) {
+    return status;
+  }
+  const RegistryKey* key = tree->Find(located);
+  if (key == nullptr) return ERROR_KEY_DELETED;
+  if (index >= key->children().size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& found = std::next(key->children().begin(), index)->second->name();
+  // The length is in characters without the terminator, which must fit as well.
+  if (found.size() >= *nameLength) {
+    *nameLength = static_cast<DWORD>(found.size() + 1);
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(name, found.c_str(), found.size() + 1);
+  *nameLength = static_cast<DWORD>(found.size());
+  return ERROR_SUCCESS;
+}
+
 LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   KeyPath located;
   if (const LONG status = UsableKey(hKey, KEY_SET_VALUE, located); status != ERROR_SUCCESS) {
@@ -239,6 +263,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* l
     return ERROR_INVALID_PARAMETER;
   }
   return Guarded([&] { return QueryValue(hKey, lpValueName, lpType, lpData, lpcbData); });
+}
+
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, DWORD* lpReserved,
+                   LPSTR /*lpClass*/, DWORD* lpcchClass, void* /*lpftLastWriteTime*/) {
+  if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
+  if (lpcchClass != nullptr) *lpcchClass = 0;
+  return Guarded([&] { return EnumKey(hKey, dwIndex, lpName, lpcchName); });
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,

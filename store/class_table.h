@@ -2,6 +2,7 @@
 // creation, ProgIDs (the source of error records) and registration.
 #pragma once
 
+#include <platform/automation.h>
 #include <platform/runtime.h>
 
 #include <span>
@@ -13,7 +14,8 @@ struct ClassInfo {
   const char* name;                // e.g. "ZelHardwareAsset"
   const CLSID* clsid;
   const IID* primaryIid;
-  cvplat::CreateFunction create;   // null until the class is built
+  cvplat::CreateFunction create;
+  std::span<const cvplat::DispMember> (*dispatchTable)();  // what late-bound callers reach
 };
 
 std::span<const ClassInfo> Classes();

@@ -1,13 +1,15 @@
 // Registration of the library's classes in the registry, as the platform's registrar writes it
 // for a 64-bit in-process server: the ProgID keys, which the platform shares between its two
 // registry views, are written in both; the class keys live in the native view only, where the
-// 64-bit loader looks.
+// 64-bit loader looks. Then the type library the file carries is registered.
 #include "store/class_table.h"
 #include "store/server_exports.h"
 
 #include <corvane/interface_ids.h>
 #include <platform/guid.h>
 #include <platform/object.h>
+#include <platform/text.h>
+#include <platform/typeinfo.h>
 
 #include <dlfcn.h>
 
@@ -110,6 +112,22 @@ LONG InOneRewrite(Writes writes) {
   return status != ERROR_SUCCESS ? status : saved;
 }
 
+// The type library this file carries, registered with the folder it is in as its help folder.
+HRESULT RegisterOwnTypeLibrary(const std::string& module) {
+  const std::u16string path = cvplat::ToUtf16(module);
+  cvplat::ComPtr<ITypeLib> library;
+  const HRESULT hr = LoadTypeLib(path.c_str(), library.put());
+  if (FAILED(hr)) return hr;
+  const std::u16string folder = path.substr(0, path.find_last_of(u'/'));
+  return RegisterTypeLib(library.get(), path.c_str(), folder.c_str());
+}
+
+HRESULT UnregisterOwnTypeLibrary() {
+  const HRESULT hr = UnRegisterTypeLib(LIBID_CORVANELib, 1, 6, 0x409, SYS_WIN64);
+  // Nothing registered is nothing to remove.
+  return hr == TYPE_E_REGISTRYACCESS ? S_OK : hr;
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -121,7 +139,7 @@ HRESULT DllRegisterServer() {
       const LONG status = corvane::InOneRewrite([&] { return corvane::RegisterOne(info, module); });
       if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     }
-    return S_OK;
+    return corvane::RegisterOwnTypeLibrary(module);
   });
 }
 
@@ -131,6 +149,6 @@ HRESULT DllUnregisterServer() {
       const LONG status = corvane::InOneRewrite([&] { return corvane::UnregisterOne(info); });
       if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
     }
-    return S_OK;
+    return corvane::UnregisterOwnTypeLibrary();
   });
 }

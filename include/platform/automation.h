@@ -4,22 +4,57 @@
 
 #include <platform/errorinfo.h>
 #include <platform/object.h>
+#include <platform/typeinfo.h>
 #include <platform/variant.h>
 
+#include <array>
+#include <atomic>
 #include <span>
 #include <tuple>
 #include <utility>
 
 namespace cvplat {
 
-// One dispatch entry: the automation name, its DISPID, the access kind and a typed thunk.
+// A value type as type information describes it; an interface pointer carries its identifier.
+struct DispType {
+  VARTYPE vt;
+  const IID* iid;  // interface pointers only
+};
+
+// What a member's method takes and gives, read off its C++ signature. Type information is built
+// from it, so the description cannot drift from what Invoke accepts.
+struct DispSignature {
+  const IID* declaredBy;    // the interface that declares the method
+  const DispType* params;   // the in-arguments, in order
+  UINT paramCount;
+  UINT required;            // the in-arguments from this position on may be left out
+  DispType result;          // VT_VOID when the method has no out-argument
+};
+
+// One dispatch entry: the automation name, its DISPID, the access kind and a typed thunk, with
+// its signature and the names of its in-arguments for type information ("a,b"; property puts
+// name their value "newVal" when not given).
 struct DispMember {
   using Thunk = HRESULT (*)(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr);
   const char* name;
   DISPID id;
   WORD kind;
   Thunk thunk;
+  const DispSignature* signature = nullptr;
+  const char* paramNames = nullptr;
 };
+
+// Where the classes of a module find their type library. Hidden, so that every module (shared
+// library or program) names its own; a module without one answers that it has no type
+// information.
+using TypeLibrarySource = HRESULT (*)(ITypeLib** out);
+[[gnu::visibility("hidden")]] inline std::atomic<TypeLibrarySource>& ModuleTypeLibrary() noexcept {
+  static std::atomic<TypeLibrarySource> source{nullptr};
+  return source;
+}
+
+// The type information of interface iid in the library source gives.
+HRESULT DispatchGetTypeInfo(TypeLibrarySource source, REFIID iid, ITypeInfo** info);
 
 HRESULT DispatchGetIDsOfNames(std::span<const DispMember> table, LPOLESTR* names, UINT count,
                               DISPID* ids);
@@ -190,6 +225,62 @@ HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
   }(std::make_index_sequence<inCount>());
 }
 
+inline constexpr VARTYPE kVoidType = 24;  // VT_VOID: nothing comes back
+
+template <class T>
+constexpr DispType TypeOf() {
+  if constexpr (std::is_same_v<T, BSTR>) {
+    return {VT_BSTR, nullptr};
+  } else if constexpr (std::is_same_v<T, LONG>) {
+    return {VT_I4, nullptr};
+  } else if constexpr (std::is_same_v<T, VARIANT_BOOL>) {
+    return {VT_BOOL, nullptr};
+  } else if constexpr (std::is_same_v<T, DOUBLE>) {
+    return {VT_R8, nullptr};
+  } else if constexpr (std::is_same_v<T, VARIANT>) {
+    return {VT_VARIANT, nullptr};
+  } else {
+    static_assert(kIsInterfacePointer<T>, "a type late-bound callers cannot pass");
+    using I = std::remove_pointer_t<T>;
+    constexpr VARTYPE vt = std::is_base_of_v<IDispatch, I> ? VT_DISPATCH : VT_UNKNOWN;
+    return {vt, &InterfaceTraits<I>::iid()};
+  }
+}
+
+template <class Tuple, std::size_t... K>
+constexpr std::array<DispType, sizeof...(K)> TypesAt(std::index_sequence<K...>) {
+  return {TypeOf<std::tuple_element_t<K, Tuple>>()...};
+}
+
+// A method's shape as Call sees it: in-arguments, then at most one out-argument.
+template <class Method>
+struct MethodShape;
+template <class Class, class... Params>
+struct MethodShape<HRESULT (Class::*)(Params...)> {
+  using Last = std::tuple_element_t<(sizeof...(Params) == 0 ? 0 : sizeof...(Params) - 1),
+                                    std::tuple<Params..., void>>;
+  static constexpr bool kHasOut = sizeof...(Params) > 0 && kIsOut<Last>;
+  static constexpr UINT kInCount = sizeof...(Params) - (kHasOut ? 1 : 0);
+  static constexpr std::array<DispType, kInCount> kIn =
+      TypesAt<std::tuple<Params...>>(std::make_index_sequence<kInCount>());
+  static constexpr DispType Result() {
+    if constexpr (kHasOut) {
+      return TypeOf<std::remove_pointer_t<Last>>();
+    } else {
+      return {kVoidType, nullptr};
+    }
+  }
+  static constexpr const IID* DeclaredBy() { return &InterfaceTraits<Class>::iid(); }
+};
+
+template <auto Method, std::size_t Required>
+inline constexpr DispSignature kSignature{
+    MethodShape<decltype(Method)>::DeclaredBy(), MethodShape<decltype(Method)>::kIn.data(),
+    MethodShape<decltype(Method)>::kInCount,
+    Required < MethodShape<decltype(Method)>::kInCount ? static_cast<UINT>(Required)
+                                                       : MethodShape<decltype(Method)>::kInCount,
+    MethodShape<decltype(Method)>::Result()};
+
 template <class Primary, auto Method, std::size_t Required = static_cast<std::size_t>(-1)>
 HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
   return Guarded([&] { return Call<Primary, Method, Required>(primary, params, result, argErr, Method); });
@@ -198,15 +289,25 @@ HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) 
 }  // namespace dispatch
 
 // Table entry helpers: CVPLAT_DISP_GET(IZelFoo, "Name", 0, get_Name) and so on.
+#define CVPLAT_DISP_ENTRY(Primary, Name, Id, Kind, Method, Required, Params)                   \
+  ::cvplat::DispMember {                                                                       \
+    Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method, Required>,          \
+        &::cvplat::dispatch::kSignature<&Primary::Method, Required>, Params                   \
+  }
 #define CVPLAT_DISP(Primary, Name, Id, Kind, Method) \
-  ::cvplat::DispMember { Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method> }
+  CVPLAT_DISP_ENTRY(Primary, Name, Id, Kind, Method, static_cast<std::size_t>(-1), nullptr)
 #define CVPLAT_DISP_GET(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYGET, M)
+// A property that takes arguments names them: CVPLAT_DISP_GET_NAMED(I, "Item", 0, get_Item, "varIndex").
+#define CVPLAT_DISP_GET_NAMED(P, Name, Id, M, Params) \
+  CVPLAT_DISP_ENTRY(P, Name, Id, DISPATCH_PROPERTYGET, M, static_cast<std::size_t>(-1), Params)
 #define CVPLAT_DISP_PUT(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUT, M)
 #define CVPLAT_DISP_PUTREF(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_PROPERTYPUTREF, M)
-#define CVPLAT_DISP_METHOD(P, Name, Id, M) CVPLAT_DISP(P, Name, Id, DISPATCH_METHOD, M)
+// Methods name their in-arguments: CVPLAT_DISP_METHOD(I, "Add", 1, Add, "newVal").
+#define CVPLAT_DISP_METHOD(P, Name, Id, M, Params) \
+  CVPLAT_DISP_ENTRY(P, Name, Id, DISPATCH_METHOD, M, static_cast<std::size_t>(-1), Params)
 // A member whose in-arguments after the first Required ones may be left out by late-bound callers.
-#define CVPLAT_DISP_OPTIONAL(Primary, Name, Id, Kind, Method, Required) \
-  ::cvplat::DispMember { Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method, Required> }
+#define CVPLAT_DISP_OPTIONAL(Primary, Name, Id, Kind, Method, Required, Params) \
+  CVPLAT_DISP_ENTRY(Primary, Name, Id, Kind, Method, Required, Params)
 
 // An automation class: Primary is its primary (dual) interface, answered yes by
 // ISupportErrorInfo; Derived supplies `static std::span<const DispMember> DispatchTable()`.
@@ -219,12 +320,14 @@ class AutomationObject : public ComObject<Derived, Primary, Extra..., ISupportEr
 
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
-    *count = 0;
+    *count = ModuleTypeLibrary().load() ? 1 : 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
+  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    return DispatchGetTypeInfo(ModuleTypeLibrary().load(), InterfaceTraits<Primary>::iid(), info);
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return DispatchGetIDsOfNames(Derived::DispatchTable(), names, count, ids);

@@ -8,7 +8,7 @@
 struct tagVARIANT;
 using VARIANT = tagVARIANT;
 using VARIANTARG = VARIANT;
-struct ITypeInfo;  // type information is not offered; only referenced by IDispatch's slots
+struct ITypeInfo;  // see typeinfo.h
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

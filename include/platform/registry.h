@@ -49,6 +49,10 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* l
                       BYTE* lpData, DWORD* lpcbData);
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
                     const BYTE* lpData, DWORD cbData);
+// Names the sub-key at index (in the order of their names, without regard to case). Past the last
+// one, ERROR_NO_MORE_ITEMS; a buffer too small, ERROR_MORE_DATA with the length it needs.
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, DWORD* lpReserved,
+                   LPSTR lpClass, DWORD* lpcchClass, void* lpftLastWriteTime);
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 LONG RegCloseKey(HKEY hKey);

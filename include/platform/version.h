@@ -16,6 +16,9 @@ inline constexpr std::uint32_t kVersionNoteType = 1;
 
 // Reads the version note of an ELF file. False when the file cannot be read or carries no note.
 bool ReadFileVersion(const std::string& path, FileVersion* out);
+// Reads the descriptor of the first note of owner "Corvane" and the given type, when it is at
+// most maxSize bytes. False when the file cannot be read or carries no such note.
+bool ReadFileNote(const std::string& path, std::uint32_t type, std::size_t maxSize, std::string* desc);
 // The path of the shared object (or executable) that contains the given address.
 std::string ModulePathOf(const void* address);
 

@@ -75,7 +75,7 @@ class TestObject final : public cvplat::AutomationObject<TestObject, ITestDerive
     static const std::array<cvplat::DispMember, 3> table{
         CVPLAT_DISP_GET(ITestDerived, "Value", 1, get_Value),
         CVPLAT_DISP_PUT(ITestDerived, "Value", 1, put_Value),
-        CVPLAT_DISP_METHOD(ITestDerived, "Describe", 2, Describe),
+        CVPLAT_DISP_METHOD(ITestDerived, "Describe", 2, Describe, "prefix"),
     };
     return table;
   }
