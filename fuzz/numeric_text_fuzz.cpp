@@ -69,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VARIANT real;
   const HRESULT realResult = Convert(wide, VT_R8, &real);
   if (!IsNumber(text)) {
-    // Anything else is no number (blanks around one aside).
-    if (text.find_first_of(" \t\r\n") == std::string::npos && text.find('\0') == std::string::npos) {
+    // Anything else is no number, leaving aside the other forms text may take: blanks around
+    // one, a trailing sign, parentheses, and the &H / &O prefixes.
+    const bool otherForm = text.find_first_of(" \t\r\n\v\f()&") != std::string::npos ||
+                           (!text.empty() && (text.back() == '+' || text.back() == '-'));
+    if (!otherForm && text.find('\0') == std::string::npos) {
       Check(realResult == DISP_E_TYPEMISMATCH, "text that is no number was converted");
     }
     return 0;

@@ -142,4 +142,59 @@ bool RoundedMagnitude(const ExactDecimal& number, std::uint64_t* out) {
   return true;
 }
 
+ExactDecimal FromDigits(bool negative, std::string_view digits, long long scale) {
+  ExactDecimal number;
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return number;
+  const std::size_t last = digits.find_last_not_of('0');
+  number.negative = negative;
+  number.digits.assign(digits.substr(first, last - first + 1));
+  number.point = static_cast<long long>(digits.size() - first) - scale;
+  return number;
+}
+
+namespace {
+
+// Scientific text of a double with the given digits after the point, read back exactly.
+ExactDecimal ScientificDigits(double value, int precision) {
+  // 767 significant digits and a four-digit exponent at the most.
+  char text[800];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
+  ExactDecimal number;
+  ParseDecimal(std::string_view(text, static_cast<std::size_t>(result.ptr - text)), &number);
+  return number;
+}
+
+}  // namespace
+
+ExactDecimal FromDouble(double value) {
+  // Every finite double has a terminating decimal expansion of at most 767 significant digits.
+  return ScientificDigits(value, 770);
+}
+
+ExactDecimal FromDouble(double value, int significantDigits) {
+  return ScientificDigits(value, significantDigits - 1);
+}
+
+std::string PlainText(const ExactDecimal& number) {
+  if (number.digits.empty()) return "0";
+  std::string text = number.negative ? "-" : "";
+  const long long size = static_cast<long long>(number.digits.size());
+  if (number.point <= 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-number.point), '0');
+    text += number.digits;
+  } else if (number.point >= size) {
+    text += number.digits;
+    text.append(static_cast<std::size_t>(number.point - size), '0');
+  } else {
+    const auto whole = static_cast<std::size_t>(number.point);
+    text.append(number.digits, 0, whole);
+    text += '.';
+    text.append(number.digits, whole);
+  }
+  return text;
+}
+
 }  // namespace cvplat::decimal_detail

@@ -28,4 +28,17 @@ bool ToFloat(const ExactDecimal& number, float* out);
 // The magnitude rounded to the nearest integer; false when it exceeds 2^64 - 1.
 bool RoundedMagnitude(const ExactDecimal& number, std::uint64_t* out);
 
+// (negative ? -1 : 1) * DIGITS / 10^scale, for decimal digits that may carry leading or trailing
+// zeros.
+ExactDecimal FromDigits(bool negative, std::string_view digits, long long scale);
+
+// The exact value of a finite double, every binary digit of it written out in decimal.
+ExactDecimal FromDouble(double value);
+// A finite double rounded to the given number of significant decimal digits.
+ExactDecimal FromDouble(double value, int significantDigits);
+
+// The shortest plain text of the number: no exponent, no trailing zeros in the fraction, a zero
+// before a leading point, and "0" for zero whatever its sign.
+std::string PlainText(const ExactDecimal& number);
+
 }  // namespace cvplat::decimal_detail

@@ -83,6 +83,7 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
 
   // The copy is made complete before dest is cleared, so a failure leaves dest as it was and an
   // interface held by both keeps a reference throughout.
+  // A DECIMAL fills the whole variant: copying all of it carries the value and vt alike.
   VARIANT copy = *src;
   if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));

@@ -1,26 +1,29 @@
 // VariantChangeType: conversion between the scalar variant kinds and BSTR.
 //
 // Choices that callers depend on:
-//  - EMPTY converts as nothing at all: 0 for numbers, FALSE, the empty string.
+//  - EMPTY converts as nothing at all: 0 for numbers, FALSE, the empty string, day 0 for DATE.
 //  - NULL, ERROR and object kinds do not convert to values (DISP_E_TYPEMISMATCH); an object's
 //    default member is never called. They only "convert" to their own kind (a copy).
-//  - Reals round to nearest, ties to even; NaN and infinities overflow every integer kind.
+//  - Reals, CY and DECIMAL round to nearest integers, ties to even; NaN and infinities overflow
+//    every integer kind. A DATE converts as the double it is.
 //  - TRUE is -1 (all bits set for unsigned kinds), FALSE is 0; a VT_BOOL holding another value
 //    converts to numbers as that value, as a cast of the 16-bit value would.
-//  - Text is parsed as a decimal number in the invariant form: blanks around it, optional sign,
-//    digits with an optional "." fraction and an optional exponent. No thousands separators.
-//    For VT_BOOL, "True" and "False" (any case) are accepted as well. The number is read exactly
-//    and rounded once to the target kind (integers: ties to even), whatever its length; beyond
-//    the target's range it overflows, below the smallest real it becomes zero.
-//  - To VT_BSTR: integers in decimal; reals in the shortest form that reads back to the same value
-//    ("0.1", "2.5", "1E+20", "1E-07"), zero without sign, "NaN", "Infinity", "-Infinity";
-//    booleans as "True" / "False".
-//  - CY, DATE and DECIMAL are not offered by this layer (DISP_E_TYPEMISMATCH).
+//  - Text is parsed in the platform's number forms for en-US (number_text.h): blanks around it,
+//    a sign before or after the number or parentheses around it, digits with an optional "."
+//    fraction and an optional exponent, or "&H" hexadecimal / "&O" octal digits. No thousands
+//    separators and no currency symbol. Hexadecimal and octal values up to the width of a signed
+//    kind are its two's complement ("&HFFFF" is -1 as VT_I2, 65535 as VT_I4). For VT_BOOL,
+//    "True" and "False" (any case) are accepted as well. The number is read exactly and rounded
+//    once to the target kind (integers, CY and DECIMAL: ties to even), whatever its length;
+//    beyond the target's range it overflows, below the smallest real it becomes zero.
+//  - Text does not convert to DATE (DISP_E_TYPEMISMATCH): dates are not read from text.
+//  - CY and DECIMAL keep their exact value: to reals they round once, to text they are written in
+//    plain digits. A DECIMAL with a scale above 28 or a stray sign bit is E_INVALIDARG.
+//  - To VT_BSTR see variant_to_text.cpp, to CY, DATE and DECIMAL variant_cy_date_decimal.cpp.
 // The result is built completely before dest is touched, which makes failures leave dest as it
 // was and lets dest equal src.
 #include <platform/variant.h>
 
-#include <charconv>
 #include <optional>
 #include <cmath>
 #include <limits>
@@ -30,28 +33,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "currency_decimal.h"
 #include "decimal_text.h"
+#include "number_text.h"
+#include "variant_value.h"
 
 namespace {
 
 using cvplat::decimal_detail::ExactDecimal;
-
-// A source value reduced to the few shapes the conversions work on.
-struct Value {
-  enum class Kind { kSigned, kUnsigned, kReal, kBool, kText };
-  Kind kind = Kind::kSigned;
-  std::int64_t sint = 0;
-  std::uint64_t uint = 0;
-  double real = 0;
-  bool single = false;  // the real came from a VT_R4, and is formatted with float precision
-  bool boolean = false;
-  std::u16string_view text;
-  bool nullText = false;
-  bool empty = false;  // from VT_EMPTY: the empty string when text is wanted
-  // For a real read from text: the exact number, rounded from directly to integers and floats
-  // so that it is rounded only once.
-  std::optional<ExactDecimal> exact;
-};
+using cvplat::variant_detail::Value;
 
 Value Signed(std::int64_t v) {
   Value value;
@@ -72,6 +62,16 @@ Value Real(double v, bool single = false) {
   value.kind = Value::Kind::kReal;
   value.real = v;
   value.single = single;
+  return value;
+}
+
+// A CY or DECIMAL: exact, and written as its digits.
+Value Exact(ExactDecimal number) {
+  double real = 0;
+  cvplat::decimal_detail::ToDouble(number, &real);  // within range for both kinds
+  Value value = Real(real);
+  value.exact = std::move(number);
+  value.plainText = true;
   return value;
 }
 
@@ -150,12 +150,24 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
       return S_OK;
     case VT_NULL:
       return byref ? DISP_E_BADVARTYPE : DISP_E_TYPEMISMATCH;
+    case VT_CY:
+      *out = Exact(cvplat::decimal_detail::FromCurrency(Load<CY>(*var, byref, var->cyVal)));
+      out->decimalScale = 4;
+      return S_OK;
+    case VT_DECIMAL: {
+      const DECIMAL decimal = Load<DECIMAL>(*var, byref, var->decVal);
+      if (!cvplat::decimal_detail::IsWellFormed(decimal)) return E_INVALIDARG;
+      *out = Exact(cvplat::decimal_detail::FromDecimal(decimal));
+      out->decimal = decimal;
+      return S_OK;
+    }
+    case VT_DATE:
+      *out = Real(Load<DATE>(*var, byref, var->date));
+      out->date = true;
+      return S_OK;
     case VT_UNKNOWN:
     case VT_DISPATCH:
     case VT_ERROR:
-    case VT_CY:
-    case VT_DATE:
-    case VT_DECIMAL:
       return DISP_E_TYPEMISMATCH;
     default:
       return DISP_E_BADVARTYPE;
@@ -164,29 +176,25 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
 
 // ---- text to number ----
 
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-std::u16string_view Trim(std::u16string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-HRESULT ParseNumber(std::u16string_view raw, Value* out) {
-  const std::u16string_view text = Trim(raw);
-  std::string ascii;
-  ascii.reserve(text.size());
-  for (char16_t c : text) {
-    if (c > 0x7F) return DISP_E_TYPEMISMATCH;
-    ascii.push_back(static_cast<char>(c));
+HRESULT ParseNumber(std::u16string_view text, Value* out) {
+  cvplat::number_text::ParsedNumber parsed;
+  switch (cvplat::number_text::Parse(text, &parsed)) {
+    case cvplat::number_text::ParseResult::kNumber:
+      break;
+    case cvplat::number_text::ParseResult::kNotANumber:
+      return DISP_E_TYPEMISMATCH;
+    case cvplat::number_text::ParseResult::kTooLarge:
+      return DISP_E_OVERFLOW;
   }
-  ExactDecimal number;
-  if (!cvplat::decimal_detail::ParseDecimal(ascii, &number)) return DISP_E_TYPEMISMATCH;
+  if (parsed.radix) {
+    *out = Unsigned(parsed.bits);
+    out->radix = true;
+    return S_OK;
+  }
+  ExactDecimal& number = parsed.decimal;
 
   // Whole numbers stay exact, which matters for the 64-bit kinds.
-  if (ascii.find_first_of(".eE") == std::string::npos) {
+  if (parsed.whole) {
     std::uint64_t magnitude = 0;
     if (cvplat::decimal_detail::RoundedMagnitude(number, &magnitude)) {
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
@@ -257,6 +265,13 @@ HRESULT ToInteger(const Value& value, T* out) {
       *out = static_cast<T>(value.sint);
       return S_OK;
     case Value::Kind::kUnsigned:
+      if constexpr (std::is_signed_v<T>) {
+        using Bits = std::make_unsigned_t<T>;
+        if (value.radix && !std::in_range<T>(value.uint) && std::in_range<Bits>(value.uint)) {
+          *out = static_cast<T>(static_cast<Bits>(value.uint));
+          return S_OK;
+        }
+      }
       if (!std::in_range<T>(value.uint)) return DISP_E_OVERFLOW;
       *out = static_cast<T>(value.uint);
       return S_OK;
@@ -340,111 +355,6 @@ HRESULT ToBool(const Value& value, VARIANT_BOOL* out) {
   return S_OK;
 }
 
-// ---- values to text ----
-
-// Lays out the shortest round-trip digits of a finite, non-zero real: plain notation for
-// moderate magnitudes, otherwise d.dddE+XX.
-template <typename T>
-std::size_t FormatReal(T value, char* out) {
-  char scientific[64];
-  const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                    std::chars_format::scientific);
-  const std::string_view text(scientific, static_cast<std::size_t>(result.ptr - scientific));
-  const std::size_t e = text.find('e');
-  std::string_view mantissa = text.substr(0, e);
-  int exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                  exponent);
-
-  char* p = out;
-  if (!mantissa.empty() && mantissa.front() == '-') {
-    *p++ = '-';
-    mantissa.remove_prefix(1);
-  }
-  char digits[32] = {};
-  std::size_t count = 0;
-  for (char c : mantissa) {
-    if (c != '.') digits[count++] = c;
-  }
-
-  constexpr int kSmallestPlain = -5;
-  constexpr int kLargestPlain = 14;
-  if (exponent >= kSmallestPlain && exponent <= kLargestPlain) {
-    if (exponent < 0) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = -1; i > exponent; --i) *p++ = '0';
-      for (std::size_t i = 0; i < count; ++i) *p++ = digits[i];
-    } else {
-      const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-      for (std::size_t i = 0; i < whole; ++i) *p++ = i < count ? digits[i] : '0';
-      if (count > whole) {
-        *p++ = '.';
-        for (std::size_t i = whole; i < count; ++i) *p++ = digits[i];
-      }
-    }
-  } else {
-    *p++ = digits[0];
-    if (count > 1) {
-      *p++ = '.';
-      for (std::size_t i = 1; i < count; ++i) *p++ = digits[i];
-    }
-    *p++ = 'E';
-    *p++ = exponent < 0 ? '-' : '+';
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) *p++ = '0';
-    p = std::to_chars(p, p + 8, magnitude).ptr;
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
-BSTR AsciiToBstr(std::string_view text) {
-  BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-  if (result == nullptr) return nullptr;
-  for (std::size_t i = 0; i < text.size(); ++i) result[i] = static_cast<unsigned char>(text[i]);
-  return result;
-}
-
-HRESULT ToText(const Value& value, BSTR* out) {
-  char buffer[64];
-  std::string_view text;
-  switch (value.kind) {
-    case Value::Kind::kText:
-      if (value.nullText) {
-        *out = nullptr;
-        return S_OK;
-      }
-      *out = SysAllocStringLen(value.text.data(), static_cast<UINT>(value.text.size()));
-      return *out != nullptr ? S_OK : E_OUTOFMEMORY;
-    case Value::Kind::kBool:
-      text = value.boolean ? "True" : "False";
-      break;
-    case Value::Kind::kSigned:
-      text = std::string_view(
-          buffer, std::to_chars(buffer, buffer + sizeof buffer, value.sint).ptr - buffer);
-      break;
-    case Value::Kind::kUnsigned:
-      text = std::string_view(
-          buffer, std::to_chars(buffer, buffer + sizeof buffer, value.uint).ptr - buffer);
-      break;
-    case Value::Kind::kReal:
-      if (std::isnan(value.real)) {
-        text = "NaN";
-      } else if (std::isinf(value.real)) {
-        text = value.real < 0 ? "-Infinity" : "Infinity";
-      } else if (value.real == 0) {
-        text = "0";
-      } else if (value.single) {
-        text = std::string_view(buffer, FormatReal(static_cast<float>(value.real), buffer));
-      } else {
-        text = std::string_view(buffer, FormatReal(value.real, buffer));
-      }
-      break;
-  }
-  *out = AsciiToBstr(text);
-  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
 // ---- dispatch ----
 
 bool IsOwnKindOnly(VARTYPE vt) {
@@ -454,9 +364,6 @@ bool IsOwnKindOnly(VARTYPE vt) {
     case VT_ERROR:
     case VT_UNKNOWN:
     case VT_DISPATCH:
-    case VT_CY:
-    case VT_DATE:
-    case VT_DECIMAL:
       return true;
     default:
       return false;
@@ -480,8 +387,9 @@ HRESULT Produce(const VARIANT* src, VARTYPE vt, VARIANT* result) {
     result->bstrVal = SysAllocStringLen(u"", 0);
     return result->bstrVal ? S_OK : E_OUTOFMEMORY;
   }
+  if (value.kind == Value::Kind::kText && vt == VT_DATE) return DISP_E_TYPEMISMATCH;
   if (value.kind == Value::Kind::kText && vt != VT_BSTR) {
-    const std::u16string_view word = Trim(value.text);
+    const std::u16string_view word = cvplat::number_text::TrimBlanks(value.text);
     if (vt == VT_BOOL && (EqualsIgnoringCase(word, "true") || EqualsIgnoringCase(word, "false"))) {
       result->vt = VT_BOOL;
       result->boolVal = EqualsIgnoringCase(word, "true") ? VARIANT_TRUE : VARIANT_FALSE;
@@ -537,7 +445,16 @@ HRESULT Produce(const VARIANT* src, VARTYPE vt, VARIANT* result) {
       hr = ToBool(value, &out.boolVal);
       break;
     case VT_BSTR:
-      hr = ToText(value, &out.bstrVal);
+      hr = cvplat::variant_detail::ToText(value, &out.bstrVal);
+      break;
+    case VT_CY:
+      hr = cvplat::variant_detail::ToCurrency(value, &out.cyVal);
+      break;
+    case VT_DATE:
+      hr = cvplat::variant_detail::ToDate(value, &out.date);
+      break;
+    case VT_DECIMAL:
+      hr = cvplat::variant_detail::ToDecimal(value, &out.decVal);
       break;
     default:
       return DISP_E_BADVARTYPE;

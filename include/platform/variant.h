@@ -35,52 +35,116 @@ enum VARENUM : VARTYPE {
   VT_TYPEMASK = 0x0FFF,
 };
 
-struct tagVARIANT {
-  VARTYPE vt;
-  WORD wReserved1;
-  WORD wReserved2;
-  WORD wReserved3;
-  union {
-    LONGLONG llVal;
-    ULONGLONG ullVal;
-    LONG lVal;
-    ULONG ulVal;
-    INT intVal;
-    UINT uintVal;
-    BYTE bVal;
-    CHAR cVal;
-    SHORT iVal;
-    USHORT uiVal;
-    FLOAT fltVal;
-    DOUBLE dblVal;
-    VARIANT_BOOL boolVal;
-    SCODE scode;
-    BSTR bstrVal;
-    IUnknown* punkVal;
-    IDispatch* pdispVal;
-    BYTE* pbVal;
-    SHORT* piVal;
-    LONG* plVal;
-    LONGLONG* pllVal;
-    FLOAT* pfltVal;
-    DOUBLE* pdblVal;
-    VARIANT_BOOL* pboolVal;
-    BSTR* pbstrVal;
-    IUnknown** ppunkVal;
-    IDispatch** ppdispVal;
-    VARIANT* pvarVal;
-    void* byref;
+// Currency: a count of ten-thousandths, so that four decimal places are exact.
+union tagCY {
+  __extension__ struct {
+    ULONG Lo;
+    LONG Hi;
+  };
+  LONGLONG int64;
+};
+using CY = tagCY;
+inline constexpr LONGLONG CY_SCALE = 10000;
+
+// Days since 30 December 1899; the fraction is the time of day. Before that day the whole part
+// counts days backwards while the fraction still runs forwards from midnight.
+using DATE = double;
+
+// (sign ? -1 : 1) * (Hi32:Lo64, a 96-bit magnitude) / 10^scale, with scale at most 28.
+struct tagDEC {
+  USHORT wReserved;  // lies where a variant keeps vt
+  __extension__ union {
+    struct {
+      BYTE scale;
+      BYTE sign;
+    };
+    USHORT signscale;
+  };
+  ULONG Hi32;
+  __extension__ union {
+    struct {
+      ULONG Lo32;
+      ULONG Mid32;
+    };
+    ULONGLONG Lo64;
   };
 };
+using DECIMAL = tagDEC;
+inline constexpr BYTE DECIMAL_NEG = 0x80;
+inline constexpr BYTE DECIMAL_MAX_SCALE = 28;
+
+// A DECIMAL fills the whole variant, its first field overlapping vt; every other kind sits in
+// the union after the reserved words.
+struct tagVARIANT {
+  __extension__ union {
+    struct {
+      VARTYPE vt;
+      WORD wReserved1;
+      WORD wReserved2;
+      WORD wReserved3;
+      union {
+        LONGLONG llVal;
+        ULONGLONG ullVal;
+        LONG lVal;
+        ULONG ulVal;
+        INT intVal;
+        UINT uintVal;
+        BYTE bVal;
+        CHAR cVal;
+        SHORT iVal;
+        USHORT uiVal;
+        FLOAT fltVal;
+        DOUBLE dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        CY cyVal;
+        DATE date;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+        BYTE* pbVal;
+        SHORT* piVal;
+        LONG* plVal;
+        LONGLONG* pllVal;
+        FLOAT* pfltVal;
+        DOUBLE* pdblVal;
+        VARIANT_BOOL* pboolVal;
+        CY* pcyVal;
+        DATE* pdate;
+        BSTR* pbstrVal;
+        IUnknown** ppunkVal;
+        IDispatch** ppdispVal;
+        DECIMAL* pdecVal;
+        VARIANT* pvarVal;
+        void* byref;
+        // Records are not offered by this layer; the pair keeps the variant as large as
+        // callers built against the usual layout expect.
+        struct {
+          void* pvRecord;
+          void* pRecInfo;
+        };
+      };
+    };
+    DECIMAL decVal;
+  };
+};
+
+static_assert(sizeof(CY) == 8);
+static_assert(sizeof(DECIMAL) == 16);
+static_assert(sizeof(void*) != 8 || sizeof(VARIANT) == 24);
 
 inline constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
 
 void VariantInit(VARIANT* var);
 HRESULT VariantClear(VARIANT* var);
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
-// Converts src to type vt into dest (dest may equal src). Numbers round to nearest, ties to even;
-// booleans become -1/0; strings are parsed as numbers. Fails with DISP_E_TYPEMISMATCH or
-// DISP_E_OVERFLOW and leaves dest unchanged on failure.
+// Converts src to type vt into dest (dest may equal src). Numbers, CY and DECIMAL round to
+// nearest, ties to even, with DISP_E_OVERFLOW past the target's range; booleans become -1/0.
+// Strings are parsed as numbers in the en-US forms (blanks around, leading or trailing sign,
+// parentheses for negative, "&H"/"&O" prefixes); they are not parsed as dates. CY and DECIMAL
+// become text in plain digits, DATE as en-US writes it ("12/31/1899 12:00:00 PM"). Fails with
+// DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW, DISP_E_BADVARTYPE or E_INVALIDARG and leaves dest
+// unchanged on failure.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 inline constexpr HRESULT VARCMP_LT = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,31 @@ VARIANT R4(FLOAT x) {
 VARIANT R8(DOUBLE x) {
   VARIANT v = Make(VT_R8);
   v.dblVal = x;
+  return v;
+}
+VARIANT Cy(LONGLONG tenThousandths) {
+  VARIANT v = Make(VT_CY);
+  v.cyVal.int64 = tenThousandths;
+  return v;
+}
+VARIANT Date(DATE x) {
+  VARIANT v = Make(VT_DATE);
+  v.date = x;
+  return v;
+}
+DECIMAL DecimalOf(BYTE sign, BYTE scale, ULONG hi, ULONGLONG lo) {
+  DECIMAL d{};
+  d.sign = sign;
+  d.scale = scale;
+  d.Hi32 = hi;
+  d.Lo64 = lo;
+  return d;
+}
+// The DECIMAL overlays vt, which is therefore set last.
+VARIANT Dec(BYTE sign, BYTE scale, ULONG hi, ULONGLONG lo) {
+  VARIANT v;
+  v.decVal = DecimalOf(sign, scale, hi, lo);
+  v.vt = VT_DECIMAL;
   return v;
 }
 VARIANT Bool(bool x) {
@@ -661,6 +687,339 @@ TEST(VariantChangeType, TextIsRoundedOnceToReals) {
           {"tiny", Text(u"1e-849999"), S_OK, 0.0f},
       },
       VT_R4, [](const VARIANT& v) { return v.fltVal; });
+}
+
+}  // namespace
+
+// ---- CY, DATE and DECIMAL ----
+
+namespace {
+
+constexpr LONGLONG kCyMax = std::numeric_limits<LONGLONG>::max();
+constexpr LONGLONG kCyMin = std::numeric_limits<LONGLONG>::min();
+constexpr ULONGLONG kLo64Max = std::numeric_limits<ULONGLONG>::max();
+constexpr BYTE kNeg = DECIMAL_NEG;
+
+struct Parts {
+  int sign = 0;
+  int scale = 0;
+  ULONG hi = 0;
+  ULONGLONG lo = 0;
+  bool operator==(const Parts&) const = default;
+};
+void PrintTo(const Parts& p, std::ostream* os) {
+  *os << "sign " << p.sign << " scale " << p.scale << " hi " << p.hi << " lo " << p.lo;
+}
+Parts DecimalParts(const VARIANT& v) {
+  return {v.decVal.sign, v.decVal.scale, v.decVal.Hi32, v.decVal.Lo64};
+}
+
+TEST(VariantChangeTypeFromCyDateDecimal, ToIntegersRoundTiesToEvenAndOverflowAtTheEdges) {
+  CY cy{};
+  cy.int64 = 35000;
+  DATE date = -2.5;
+  DECIMAL dec = DecimalOf(0, 1, 0, 25);
+  VARIANT inner = Cy(-25000);
+  ExpectConversions<LONG>(
+      {
+          {"CY 2.5", Cy(25000), S_OK, 2},
+          {"CY 3.5", Cy(35000), S_OK, 4},
+          {"CY -2.5", Cy(-25000), S_OK, -2},
+          {"CY 2.5001", Cy(25001), S_OK, 3},
+          {"CY largest I4", Cy(21474836474999), S_OK, 2147483647},
+          {"CY ties past the largest I4", Cy(21474836475000), DISP_E_OVERFLOW},
+          {"CY ties to the smallest I4", Cy(-21474836485000), S_OK, std::numeric_limits<LONG>::min()},
+          {"CY below the smallest I4", Cy(-21474836485001), DISP_E_OVERFLOW},
+          {"CY max", Cy(kCyMax), DISP_E_OVERFLOW},
+          {"DECIMAL 2.5", Dec(0, 1, 0, 25), S_OK, 2},
+          {"DECIMAL 3.5", Dec(0, 1, 0, 35), S_OK, 4},
+          {"DECIMAL -2.5", Dec(kNeg, 1, 0, 25), S_OK, -2},
+          {"DECIMAL just over a half", Dec(0, 28, 0x50C783EB, 0x9B5C85F2A8000001), S_OK, 3},
+          {"DECIMAL 96-bit", Dec(0, 0, 1, 0), DISP_E_OVERFLOW},
+          {"DECIMAL 96-bit scaled down", Dec(kNeg, 19, 1, 0), S_OK, -2},
+          {"DATE 2.5", Date(2.5), S_OK, 2},
+          {"DATE -3.5", Date(-3.5), S_OK, -4},
+          {"CY ref", Ref(VT_CY, &cy), S_OK, 4},
+          {"DATE ref", Ref(VT_DATE, &date), S_OK, -2},
+          {"DECIMAL ref", Ref(VT_DECIMAL, &dec), S_OK, 2},
+          {"VARIANT ref to CY", Ref(VT_VARIANT, &inner), S_OK, -2},
+          {"DECIMAL scale 29", Dec(0, 29, 0, 1), E_INVALIDARG},
+          {"DECIMAL stray sign bit", Dec(0x01, 0, 0, 1), E_INVALIDARG},
+      },
+      VT_I4, ReadI4);
+  ExpectConversions<signed char>(
+      {
+          {"CY 127.4999", Cy(1274999), S_OK, 127},
+          {"CY 127.5", Cy(1275000), DISP_E_OVERFLOW},
+          {"CY -128.5", Cy(-1285000), S_OK, -128},
+          {"CY -128.5001", Cy(-1285001), DISP_E_OVERFLOW},
+          {"DECIMAL 128", Dec(0, 0, 0, 128), DISP_E_OVERFLOW},
+          {"DATE -129", Date(-129), DISP_E_OVERFLOW},
+      },
+      VT_I1, [](const VARIANT& v) { return static_cast<signed char>(v.cVal); });
+  ExpectConversions<SHORT>(
+      {
+          {"CY 32767.4999", Cy(327674999), S_OK, 32767},
+          {"CY 32767.5", Cy(327675000), DISP_E_OVERFLOW},
+          {"DECIMAL -32768.5", Dec(kNeg, 1, 0, 327685), S_OK, -32768},
+          {"DECIMAL -32768.51", Dec(kNeg, 2, 0, 3276851), DISP_E_OVERFLOW},
+          {"DATE 32768", Date(32768), DISP_E_OVERFLOW},
+      },
+      VT_I2, [](const VARIANT& v) { return v.iVal; });
+  ExpectConversions<BYTE>(
+      {
+          {"CY 255.4999", Cy(2554999), S_OK, 255},
+          {"CY 255.5", Cy(2555000), DISP_E_OVERFLOW},
+          {"CY -0.5", Cy(-5000), S_OK, 0},
+          {"CY -0.5001", Cy(-5001), DISP_E_OVERFLOW},
+          {"DECIMAL 256", Dec(0, 0, 0, 256), DISP_E_OVERFLOW},
+          {"DATE 255.5", Date(255.5), DISP_E_OVERFLOW},
+      },
+      VT_UI1, [](const VARIANT& v) { return v.bVal; });
+  ExpectConversions<LONGLONG>(
+      {
+          {"CY min", Cy(kCyMin), S_OK, -922337203685478LL},
+          {"DECIMAL largest I8", Dec(0, 0, 0, 0x7FFFFFFFFFFFFFFF), S_OK,
+           std::numeric_limits<LONGLONG>::max()},
+          {"DECIMAL 2^63", Dec(0, 0, 0, 0x8000000000000000), DISP_E_OVERFLOW},
+          {"DECIMAL -2^63", Dec(kNeg, 0, 0, 0x8000000000000000), S_OK,
+           std::numeric_limits<LONGLONG>::min()},
+      },
+      VT_I8, [](const VARIANT& v) { return v.llVal; });
+  ExpectConversions<ULONGLONG>(
+      {
+          {"DECIMAL largest UI8", Dec(0, 0, 0, kLo64Max), S_OK, kLo64Max},
+          {"DECIMAL largest UI8 and a half", Dec(0, 1, 9, 0xFFFFFFFFFFFFFFFB), DISP_E_OVERFLOW},
+          {"DECIMAL largest UI8 and 0.4", Dec(0, 1, 9, 0xFFFFFFFFFFFFFFFA), S_OK, kLo64Max},
+      },
+      VT_UI8, [](const VARIANT& v) { return v.ullVal; });
+}
+
+TEST(VariantChangeTypeFromCyDateDecimal, ToRealsAndBool) {
+  ExpectConversions<DOUBLE>(
+      {
+          {"CY 1.5", Cy(15000), S_OK, 1.5},
+          {"CY 0.0001", Cy(1), S_OK, 0.0001},
+          {"CY max", Cy(kCyMax), S_OK, 922337203685477.5807},
+          {"DECIMAL 1E-28", Dec(kNeg, 28, 0, 1), S_OK, -1e-28},
+          {"DECIMAL max", Dec(0, 0, 0xFFFFFFFF, kLo64Max), S_OK, 79228162514264337593543950335.0},
+          {"DATE", Date(36526.75), S_OK, 36526.75},
+      },
+      VT_R8, [](const VARIANT& v) { return v.dblVal; });
+  ExpectConversions<FLOAT>({{"DECIMAL 0.1", Dec(0, 1, 0, 1), S_OK, 0.1f}}, VT_R4,
+                           [](const VARIANT& v) { return v.fltVal; });
+  ExpectConversions<VARIANT_BOOL>(
+      {
+          {"CY zero", Cy(0), S_OK, VARIANT_FALSE},
+          {"CY 0.0001", Cy(1), S_OK, VARIANT_TRUE},
+          {"DECIMAL negative zero", Dec(kNeg, 3, 0, 0), S_OK, VARIANT_FALSE},
+          {"DECIMAL 1E-28", Dec(0, 28, 0, 1), S_OK, VARIANT_TRUE},
+          {"DATE zero", Date(0), S_OK, VARIANT_FALSE},
+          {"DATE noon", Date(0.5), S_OK, VARIANT_TRUE},
+      },
+      VT_BOOL, [](const VARIANT& v) { return v.boolVal; });
+}
+
+TEST(VariantChangeTypeFromCyDateDecimal, ToBstr) {
+  ExpectConversions<std::u16string>(
+      {
+          {"CY 1.5", Cy(15000), S_OK, u"1.5"},
+          {"CY -0.0001", Cy(-1), S_OK, u"-0.0001"},
+          {"CY 12", Cy(120000), S_OK, u"12"},
+          {"CY zero", Cy(0), S_OK, u"0"},
+          {"CY max", Cy(kCyMax), S_OK, u"922337203685477.5807"},
+          {"CY min", Cy(kCyMin), S_OK, u"-922337203685477.5808"},
+          {"DECIMAL trailing zeros", Dec(0, 2, 0, 150), S_OK, u"1.5"},
+          {"DECIMAL -12", Dec(kNeg, 0, 0, 12), S_OK, u"-12"},
+          {"DECIMAL 1E-28", Dec(0, 28, 0, 1), S_OK, u"0.0000000000000000000000000001"},
+          {"DECIMAL max", Dec(0, 0, 0xFFFFFFFF, kLo64Max), S_OK,
+           u"79228162514264337593543950335"},
+          {"DECIMAL negative zero", Dec(kNeg, 5, 0, 0), S_OK, u"0"},
+          {"DATE zero", Date(0), S_OK, u"12:00:00 AM"},
+          {"DATE day 1", Date(1), S_OK, u"12/31/1899"},
+          {"DATE day 1 noon", Date(1.5), S_OK, u"12/31/1899 12:00:00 PM"},
+          {"DATE evening", Date(36526.75), S_OK, u"1/1/2000 6:00:00 PM"},
+          {"DATE afternoon", Date(45000 + 13.5 / 24), S_OK, u"3/15/2023 1:30:00 PM"},
+          {"DATE time only", Date(1.0 / 3), S_OK, u"8:00:00 AM"},
+          {"DATE before day 0", Date(-1.25), S_OK, u"12/29/1899 6:00:00 AM"},
+          {"DATE rounds to the next day", Date(1.9999999), S_OK, u"1/1/1900"},
+          {"DATE last day", Date(2958465), S_OK, u"12/31/9999"},
+          {"DATE past the last day", Date(2958466), E_INVALIDARG},
+          {"DATE NaN", Date(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG},
+      },
+      VT_BSTR, TextOf);
+}
+
+TEST(VariantChangeTypeToCy, RoundsToFourPlacesAndOverflowsPastTheRange) {
+  DECIMAL dec = DecimalOf(kNeg, 5, 0, 123455);
+  ExpectConversions<LONGLONG>(
+      {
+          {"I4", I4(-5), S_OK, -50000},
+          {"I8 largest", I8(922337203685477), S_OK, 9223372036854770000},
+          {"I8 past the largest", I8(922337203685478), DISP_E_OVERFLOW},
+          {"UI8 max", UI8(kLo64Max), DISP_E_OVERFLOW},
+          {"BOOL true", Bool(true), S_OK, -10000},
+          {"EMPTY", Make(VT_EMPTY), S_OK, 0},
+          {"R8 1.5", R8(1.5), S_OK, 15000},
+          {"R8 1.23456", R8(1.23456), S_OK, 12346},
+          {"R8 near the largest", R8(922337203685477.5), S_OK, 9223372036854775000},
+          {"R8 1e15", R8(1e15), DISP_E_OVERFLOW},
+          {"R8 NaN", R8(std::numeric_limits<double>::quiet_NaN()), DISP_E_OVERFLOW},
+          {"DATE", Date(1.5), S_OK, 15000},
+          {"DECIMAL tie to even", Ref(VT_DECIMAL, &dec), S_OK, -12346},
+          {"DECIMAL past the range", Dec(0, 0, 0, 922337203685478), DISP_E_OVERFLOW},
+          {"CY", Cy(kCyMin), S_OK, kCyMin},
+          {"BSTR tie to even up", Text(u"1.23455"), S_OK, 12346},
+          {"BSTR tie to even down", Text(u"1.23445"), S_OK, 12344},
+          {"BSTR largest", Text(u"922337203685477.5807"), S_OK, kCyMax},
+          {"BSTR ties past the largest", Text(u"922337203685477.58075"), DISP_E_OVERFLOW},
+          {"BSTR smallest", Text(u"-922337203685477.5808"), S_OK, kCyMin},
+          {"BSTR ties to the smallest", Text(u"-922337203685477.58085"), S_OK, kCyMin},
+          {"BSTR below the smallest", Text(u"-922337203685477.58086"), DISP_E_OVERFLOW},
+          {"BSTR parentheses", Text(u"(1.5)"), S_OK, -15000},
+          {"BSTR abc", Text(u"abc"), DISP_E_TYPEMISMATCH},
+      },
+      VT_CY, [](const VARIANT& v) { return v.cyVal.int64; });
+}
+
+TEST(VariantChangeTypeToDecimal, HoldsNinetySixBitsAndTwentyEightPlaces) {
+  ExpectConversions<Parts>(
+      {
+          {"I4", I4(-5), S_OK, {kNeg, 0, 0, 5}},
+          {"I8 min", I8(std::numeric_limits<LONGLONG>::min()), S_OK, {kNeg, 0, 0, 1ULL << 63}},
+          {"UI8 max", UI8(kLo64Max), S_OK, {0, 0, 0, kLo64Max}},
+          {"BOOL true", Bool(true), S_OK, {kNeg, 0, 0, 1}},
+          {"R8 0.1", R8(0.1), S_OK, {0, 1, 0, 1}},
+          {"R8 to 15 digits", R8(0.1 + 0.2), S_OK, {0, 1, 0, 3}},
+          {"R8 7E28", R8(7e28), S_OK, {0, 0, 0xE22EA493, 0xB30310A770000000}},
+          {"R8 1E29", R8(1e29), DISP_E_OVERFLOW},
+          {"R8 infinity", R8(std::numeric_limits<double>::infinity()), DISP_E_OVERFLOW},
+          {"R4 0.1", R4(0.1f), S_OK, {0, 1, 0, 1}},
+          {"CY keeps four places", Cy(15000), S_OK, {0, 4, 0, 15000}},
+          {"DECIMAL as it is", Dec(0, 2, 0, 150), S_OK, {0, 2, 0, 150}},
+          {"DATE", Date(-1.25), S_OK, {kNeg, 2, 0, 125}},
+          {"BSTR max", Text(u"79228162514264337593543950335"), S_OK,
+           {0, 0, 0xFFFFFFFF, kLo64Max}},
+          {"BSTR min", Text(u"-79228162514264337593543950335"), S_OK,
+           {kNeg, 0, 0xFFFFFFFF, kLo64Max}},
+          {"BSTR past the max", Text(u"79228162514264337593543950336"), DISP_E_OVERFLOW},
+          {"BSTR ties past the max", Text(u"79228162514264337593543950335.5"), DISP_E_OVERFLOW},
+          {"BSTR max and a fraction", Text(u"79228162514264337593543950335.4"), S_OK,
+           {0, 0, 0xFFFFFFFF, kLo64Max}},
+          {"BSTR max with 28 places", Text(u"7.9228162514264337593543950335"), S_OK,
+           {0, 28, 0xFFFFFFFF, kLo64Max}},
+          {"BSTR smallest", Text(u"0.0000000000000000000000000001"), S_OK, {0, 28, 0, 1}},
+          {"BSTR tie below the smallest", Text(u"0.00000000000000000000000000005"), S_OK,
+           {0, 0, 0, 0}},
+          {"BSTR tie at 28 places", Text(u"0.00000000000000000000000000015"), S_OK,
+           {0, 28, 0, 2}},
+          {"BSTR rounds to fewer places", Text(u"9.99999999999999999999999999999"), S_OK,
+           {0, 0, 0, 10}},
+          {"BSTR 1E28", Text(u"1e28"), S_OK, {0, 0, 0x204FCE5E, 0x3E25026110000000}},
+          {"BSTR trailing sign", Text(u"1.5-"), S_OK, {kNeg, 1, 0, 15}},
+          {"BSTR hexadecimal", Text(u"&HFF"), S_OK, {0, 0, 0, 255}},
+          {"BSTR abc", Text(u"abc"), DISP_E_TYPEMISMATCH},
+      },
+      VT_DECIMAL, DecimalParts);
+}
+
+TEST(VariantChangeTypeToDate, IsTheNumberWithinTheCalendarRange) {
+  ExpectConversions<DOUBLE>(
+      {
+          {"I4", I4(5), S_OK, 5.0},
+          {"I4 past the last day", I4(3000000), DISP_E_OVERFLOW},
+          {"R8 last moment", R8(2958465.99), S_OK, 2958465.99},
+          {"R8 past the last day", R8(2958466.0), DISP_E_OVERFLOW},
+          {"R8 first day, evening", R8(-657434.9), S_OK, -657434.9},
+          {"R8 before the first day", R8(-657435.0), DISP_E_OVERFLOW},
+          {"R8 NaN", R8(std::numeric_limits<double>::quiet_NaN()), DISP_E_OVERFLOW},
+          {"CY", Cy(15000), S_OK, 1.5},
+          {"DECIMAL", Dec(0, 1, 0, 25), S_OK, 2.5},
+          {"BOOL true", Bool(true), S_OK, -1.0},
+          {"EMPTY", Make(VT_EMPTY), S_OK, 0.0},
+          {"BSTR is not read as a date", Text(u"1"), DISP_E_TYPEMISMATCH},
+      },
+      VT_DATE, [](const VARIANT& v) { return v.date; });
+}
+
+TEST(VariantCopy, CopiesDecimalsWhole) {
+  VARIANT src = Dec(kNeg, 3, 0x12345678, 0x9ABCDEF012345678);
+  VARIANT dest = Text(u"old");
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  EXPECT_EQ(dest.vt, VT_DECIMAL);
+  EXPECT_EQ(DecimalParts(dest), DecimalParts(src));
+  EXPECT_EQ(VariantClear(&dest), S_OK);
+  EXPECT_EQ(dest.vt, VT_EMPTY);
+}
+
+// ---- the platform's number forms in text ----
+
+TEST(VariantChangeType, TextTakesThePlatformNumberForms) {
+  ExpectConversions<LONG>(
+      {
+          {"trailing minus", Text(u"5-"), S_OK, -5},
+          {"trailing plus", Text(u"5+"), S_OK, 5},
+          {"trailing minus after exponent", Text(u"1.5e1-"), S_OK, -15},
+          {"parentheses", Text(u" (5) "), S_OK, -5},
+          {"parentheses around zero", Text(u"(0)"), S_OK, 0},
+          {"blanks of every kind", Text(u"\r\n\v\f\t5\t\r\n"), S_OK, 5},
+          {"hexadecimal", Text(u"&H10"), S_OK, 16},
+          {"hexadecimal in lower case", Text(u" &hfF "), S_OK, 255},
+          {"octal", Text(u"&O17"), S_OK, 15},
+          {"octal in lower case", Text(u"&o777"), S_OK, 511},
+          {"hexadecimal largest", Text(u"&H7FFFFFFF"), S_OK, 2147483647},
+          {"hexadecimal filling 32 bits", Text(u"&HFFFFFFFF"), S_OK, -1},
+          {"hexadecimal sign bit", Text(u"&H80000000"), S_OK, std::numeric_limits<LONG>::min()},
+          {"octal filling 32 bits", Text(u"&O37777777777"), S_OK, -1},
+          {"hexadecimal 16 bits", Text(u"&HFFFF"), S_OK, 65535},
+          {"hexadecimal past 32 bits", Text(u"&H100000000"), DISP_E_OVERFLOW},
+          {"hexadecimal filling 64 bits", Text(u"&HFFFFFFFFFFFFFFFF"), DISP_E_OVERFLOW},
+          {"hexadecimal past 64 bits", Text(u"&H10000000000000000"), DISP_E_OVERFLOW},
+          {"two signs", Text(u"-5-"), DISP_E_TYPEMISMATCH},
+          {"sign inside parentheses", Text(u"(-5)"), DISP_E_TYPEMISMATCH},
+          {"blank inside parentheses", Text(u"( 5)"), DISP_E_TYPEMISMATCH},
+          {"open parenthesis", Text(u"(5"), DISP_E_TYPEMISMATCH},
+          {"close parenthesis", Text(u"5)"), DISP_E_TYPEMISMATCH},
+          {"parentheses and sign", Text(u"(5)-"), DISP_E_TYPEMISMATCH},
+          {"double sign", Text(u"--5"), DISP_E_TYPEMISMATCH},
+          {"blank before trailing sign", Text(u"5 -"), DISP_E_TYPEMISMATCH},
+          {"lone sign and parentheses", Text(u"()"), DISP_E_TYPEMISMATCH},
+          {"signed hexadecimal", Text(u"-&H10"), DISP_E_TYPEMISMATCH},
+          {"hexadecimal with sign", Text(u"&H-10"), DISP_E_TYPEMISMATCH},
+          {"hexadecimal without digits", Text(u"&H"), DISP_E_TYPEMISMATCH},
+          {"hexadecimal bad digit", Text(u"&HG"), DISP_E_TYPEMISMATCH},
+          {"hexadecimal fraction", Text(u"&H1.5"), DISP_E_TYPEMISMATCH},
+          {"octal bad digit", Text(u"&O8"), DISP_E_TYPEMISMATCH},
+          {"bad digit after too many", Text(u"&H10000000000000000G"), DISP_E_TYPEMISMATCH},
+          {"other prefix", Text(u"&X10"), DISP_E_TYPEMISMATCH},
+          {"C prefix", Text(u"0x10"), DISP_E_TYPEMISMATCH},
+          {"currency symbol", Text(u"$5"), DISP_E_TYPEMISMATCH},
+      },
+      VT_I4, ReadI4);
+  // Hexadecimal and octal fill a signed kind's width as two's complement, and no more.
+  ExpectConversions<SHORT>(
+      {
+          {"filling 16 bits", Text(u"&HFFFF"), S_OK, -1},
+          {"sign bit", Text(u"&H8000"), S_OK, -32768},
+          {"past 16 bits", Text(u"&H10000"), DISP_E_OVERFLOW},
+          {"decimal is not wrapped", Text(u"65535"), DISP_E_OVERFLOW},
+      },
+      VT_I2, [](const VARIANT& v) { return v.iVal; });
+  ExpectConversions<signed char>({{"filling 8 bits", Text(u"&HFF"), S_OK, -1},
+                                  {"sign bit", Text(u"&O200"), S_OK, -128}},
+                                 VT_I1, [](const VARIANT& v) { return static_cast<signed char>(v.cVal); });
+  ExpectConversions<LONGLONG>({{"filling 64 bits", Text(u"&HFFFFFFFFFFFFFFFF"), S_OK, -1}}, VT_I8,
+                              [](const VARIANT& v) { return v.llVal; });
+  ExpectConversions<USHORT>({{"unsigned", Text(u"&HFFFF"), S_OK, 65535}}, VT_UI2,
+                            [](const VARIANT& v) { return v.uiVal; });
+  ExpectConversions<BYTE>({{"unsigned past 8 bits", Text(u"&H100"), DISP_E_OVERFLOW}}, VT_UI1,
+                          [](const VARIANT& v) { return v.bVal; });
+  ExpectConversions<DOUBLE>({{"real", Text(u"&HFFFF"), S_OK, 65535.0},
+                             {"real parentheses", Text(u"(2.5e-1)"), S_OK, -0.25}},
+                            VT_R8, [](const VARIANT& v) { return v.dblVal; });
+  ExpectConversions<VARIANT_BOOL>({{"zero", Text(u"&H0"), S_OK, VARIANT_FALSE},
+                                   {"parentheses", Text(u"(1)"), S_OK, VARIANT_TRUE}},
+                                  VT_BOOL, [](const VARIANT& v) { return v.boolVal; });
 }
 
 }  // namespace
