@@ -6,6 +6,8 @@
 #include <corvane/interface_traits.h>
 #include <platform/com_ptr.h>
 #include <platform/guid.h>
+#include <platform/type_library_model.h>
+#include <platform/version.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 
 #include "store/class_table.h"
 #include "store/server_exports.h"
+#include "store/type_library_description.h"
 #include "support/scratch_registry.h"
 
 namespace {
@@ -118,6 +121,49 @@ TEST(ServerRegistration, RegisteredClassesAreFoundByProgId) {
   ASSERT_EQ(ProgIDFromCLSID(CLSID_ZelDriverSession, &progId), S_OK);
   EXPECT_EQ(std::u16string(progId), u"Corvane.ZelDriverSession.1");
   CoTaskMemFree(progId);
+}
+
+// The type library is registered from the file that carries it, which here is this program.
+TEST(ServerRegistration, RegistersTheTypeLibraryItCarriesAndUnregistrationRemovesIt) {
+  testing_support::ScratchRegistry registry;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  const std::string libid = cvplat::GuidToString(LIBID_CORVANELib);
+  const std::string version = "TypeLib\\" + libid + "\\1.6";
+  const std::string self = SelfPath();
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    EXPECT_EQ(ReadClassesValue(view, version), "CORVANELib");
+    EXPECT_EQ(ReadClassesValue(view, version + "\\409\\win64"), self);
+    EXPECT_EQ(ReadClassesValue(view, version + "\\FLAGS"), "0");
+    EXPECT_EQ(ReadClassesValue(view, version + "\\HELPDIR"), self.substr(0, self.rfind('/')));
+  }
+  const cvplat::TypeLibModel described = corvane::DescribeTypeLibrary();
+  ASSERT_EQ(described.interfaces.size(), 30u);
+  for (const cvplat::TypeLibInterface& itf : described.interfaces) {
+    const std::string key = "Interface\\" + cvplat::GuidToString(itf.iid);
+    EXPECT_EQ(ReadClassesValue(KEY_WOW64_64KEY, key), itf.name);
+    EXPECT_EQ(ReadClassesValue(KEY_WOW64_64KEY, key + "\\TypeLib"), libid);
+    EXPECT_EQ(ReadClassesValue(KEY_WOW64_64KEY, key + "\\TypeLib", "Version"), "1.6");
+    EXPECT_EQ(ReadClassesValue(KEY_WOW64_64KEY, key + "\\ProxyStubClsid32"),
+              "{00020424-0000-0000-C000-000000000046}");
+  }
+
+  // What the file carries is what the member tables describe.
+  ComPtr<ITypeLib> loaded;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_CORVANELib, 1, 6, 0x409, loaded.put()), S_OK);
+  std::string text;
+  ASSERT_TRUE(cvplat::ReadFileNote(self, cvplat::kTypeLibraryNoteType, cvplat::kMaxTypeLibraryText, &text));
+  cvplat::TypeLibModel carried;
+  std::string error;
+  ASSERT_TRUE(cvplat::ReadTypeLibrary(text, &carried, &error)) << error;
+  EXPECT_TRUE(carried == described);
+
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY, "TypeLib\\" + libid));
+  EXPECT_FALSE(KeyExists(KEY_WOW64_32KEY, "TypeLib\\" + libid));
+  for (const cvplat::TypeLibInterface& itf : described.interfaces) {
+    EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY, "Interface\\" + cvplat::GuidToString(itf.iid))) << itf.name;
+  }
+  EXPECT_EQ(LoadRegTypeLib(LIBID_CORVANELib, 1, 6, 0x409, loaded.put()), TYPE_E_LIBNOTREGISTERED);
 }
 
 // A write that fails part way (here: the registry file may not grow past a size) ends the
