@@ -7,6 +7,7 @@
 #include <platform/com_ptr.h>
 #include <platform/guid.h>
 #include <platform/platform.h>
+#include <platform/typeinfo.h>
 
 #include <dlfcn.h>
 
@@ -78,6 +79,47 @@ TEST(Activation, CreatesTheStoreByProgIdThroughTheRegistryAndUnloadsTheLibraryWh
   asset.reset();
   CoFreeUnusedLibraries();
   EXPECT_FALSE(LibraryLoaded());
+}
+
+// A late-bound client finds the type library through the registry; reading it does not load the
+// library, and its class descriptions create objects through the registry.
+TEST(Activation, TheRegisteredTypeLibraryIsReadWithoutLoadingTheLibrary) {
+  testing_support::ScratchRegistry registry;
+  RegisterLibrary();
+  BSTR path = nullptr;
+  ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_CORVANELib, 1, 6, 0x409, &path), S_OK);
+  char resolved[4096];
+  ASSERT_NE(realpath(CORVANE_LIBRARY, resolved), nullptr);
+  EXPECT_EQ(Bstr::Adopt(path).utf8(), resolved);
+
+  ComPtr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_CORVANELib, 1, 0, 0x409, library.put()), S_OK);
+  EXPECT_FALSE(LibraryLoaded());
+  ComPtr<ITypeInfo> storeInterface;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(IID_IZelConfigStore, storeInterface.put()), S_OK);
+  std::u16string name = u"getsession";
+  LPOLESTR names[] = {name.data()};
+  MEMBERID id = 0;
+  ASSERT_EQ(storeInterface->GetIDsOfNames(names, 1, &id), S_OK);
+  EXPECT_EQ(id, 15);
+
+  ComPtr<ITypeInfo> storeClass;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_ZelConfigStore, storeClass.put()), S_OK);
+  {
+    ComPtr<IDispatch> store;
+    ASSERT_EQ(storeClass->CreateInstance(nullptr, IID_IDispatch, store.put_void()), S_OK);
+    EXPECT_TRUE(LibraryLoaded());
+    ComPtr<ITypeInfo> answered;
+    ASSERT_EQ(store->GetTypeInfo(0, 0x409, answered.put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(answered->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(IsEqualIID(attr->guid, IID_IZelConfigStore));
+    answered->ReleaseTypeAttr(attr);
+  }
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(LibraryLoaded());
+  // A later version than the one registered is not there.
+  EXPECT_EQ(LoadRegTypeLib(LIBID_CORVANELib, 1, 7, 0x409, library.put()), TYPE_E_LIBNOTREGISTERED);
 }
 
 TEST(Activation, ARegisteredClassThatCannotBeLoadedFailsWithTheLoadersStatus) {
