@@ -135,17 +135,22 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult,
   return ERROR_SUCCESS;
 }
 
-LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
+// The key a handle names, found in a snapshot of the registry that the caller keeps while it
+// reads the key.
+LONG ReadableKey(HKEY hKey, REGSAM needed, RegistrySnapshot& tree, const RegistryKey*& key) {
   KeyPath located;
-  if (const LONG status = UsableKey(hKey, KEY_QUERY_VALUE, located); status != ERROR_SUCCESS) {
-    return status;
-  }
+  if (const LONG status = UsableKey(hKey, needed, located); status != ERROR_SUCCESS) return status;
+  if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) return status;
+  key = tree->Find(located);
+  return key == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
   RegistrySnapshot tree;
-  if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) {
+  const RegistryKey* key = nullptr;
+  if (const LONG status = ReadableKey(hKey, KEY_QUERY_VALUE, tree, key); status != ERROR_SUCCESS) {
     return status;
   }
-  const RegistryKey* key = tree->Find(located);
-  if (key == nullptr) return ERROR_KEY_DELETED;
   const RegistryValue* value = key->FindValue(ValueName(lpValueName));
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
 
@@ -163,16 +168,11 @@ LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWOR
 }
 
 LONG EnumKey(HKEY hKey, DWORD index, LPSTR name, DWORD* nameLength) {
-  KeyPath located;
-  if (const LONG status = UsableKey(hKey, KEY_ENUMERATE_SUB_KEYS, located); status != ERROR_SUCCESS) {
-    return status;
-  }
   RegistrySnapshot tree;
-  if (const LONG status = LoadRegistry(RegistryFileName(), tree); status != ERROR_SUCCESS) {
+  const RegistryKey* key = nullptr;
+  if (const LONG status = ReadableKey(hKey, KEY_ENUMERATE_SUB_KEYS, tree, key); status != ERROR_SUCCESS) {
     return status;
   }
-  const RegistryKey* key = tree->Find(located);
-  if (key == nullptr) return ERROR_KEY_DELETED;
   if (index >= key->children().size()) return ERROR_NO_MORE_ITEMS;
   const std::string& found = std::next(key->children().begin(), index)->second->name();
   // The length is in characters without the terminator, which must fit as well.

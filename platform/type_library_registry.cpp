@@ -5,7 +5,7 @@
 #include <platform/bstr_string.h>
 #include <platform/guid.h>
 #include <platform/object.h>
-#include <platform/registry.h>
+#include <platform/registrar.h>
 #include <platform/text.h>
 #include <platform/type_library_model.h>
 #include <platform/version.h>
@@ -34,31 +34,11 @@ std::string VersionKey(REFGUID libid, WORD major, WORD minor) {
 }
 
 LONG SetString(REGSAM view, const std::string& key, const char* name, const std::string& value) {
-  HKEY handle = nullptr;
-  LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view,
-                                nullptr, &handle, nullptr);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(handle);
-  return status;
+  return SetRegistryString(HKEY_CLASSES_ROOT, view, key, name, value);
 }
 
 std::optional<std::string> GetString(REGSAM view, const std::string& key, const char* name) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  std::string value(4096, '\0');
-  DWORD size = static_cast<DWORD>(value.size());
-  DWORD type = 0;
-  const LONG status = RegQueryValueExA(handle, name, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(value.data()), &size);
-  RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  value.resize(size);
-  while (!value.empty() && value.back() == '\0') value.pop_back();
-  return value;
+  return GetRegistryString(HKEY_CLASSES_ROOT, view, key, name);
 }
 
 std::vector<std::string> SubKeys(REGSAM view, const std::string& key) {
@@ -78,12 +58,7 @@ std::vector<std::string> SubKeys(REGSAM view, const std::string& key) {
 }
 
 LONG DeleteTree(REGSAM view, const std::string& key) {
-  HKEY root = nullptr;
-  LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS | view, &root);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegDeleteTreeA(root, key.c_str());
-  RegCloseKey(root);
-  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+  return DeleteRegistryTree(HKEY_CLASSES_ROOT, view, key);
 }
 
 bool ParseHex(std::string_view text, unsigned* out) {

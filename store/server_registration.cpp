@@ -8,6 +8,7 @@
 #include <corvane/interface_ids.h>
 #include <platform/guid.h>
 #include <platform/object.h>
+#include <platform/registrar.h>
 #include <platform/text.h>
 #include <platform/typeinfo.h>
 
@@ -29,34 +30,14 @@ std::string ModulePath() {
   return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
 }
 
-// Sets a string value (the key's default value when name is null), creating the key.
 LONG SetString(REGSAM view, const std::string& key, const char* name, const std::string& value) {
-  HKEY handle = nullptr;
-  LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle,
-                                nullptr);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(handle);
-  return status;
+  return cvplat::SetRegistryString(HKEY_CLASSES_ROOT, view, key, name, value);
 }
-
 LONG CreateEmptyKey(REGSAM view, const std::string& key) {
-  HKEY handle = nullptr;
-  const LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr,
-                                      &handle, nullptr);
-  if (status == ERROR_SUCCESS) RegCloseKey(handle);
-  return status;
+  return cvplat::CreateRegistryKey(HKEY_CLASSES_ROOT, view, key);
 }
-
-// Removes a key and everything below it; a key that is not there is already removed.
 LONG DeleteTree(REGSAM view, const std::string& key) {
-  HKEY root = nullptr;
-  LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS | view, &root);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegDeleteTreeA(root, key.c_str());
-  RegCloseKey(root);
-  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+  return cvplat::DeleteRegistryTree(HKEY_CLASSES_ROOT, view, key);
 }
 
 // The steps of one class's registration, in the registrar's order; the first failure ends it.
