@@ -109,6 +109,18 @@ class TypeInformation final : public ComObject<TypeInformation, ITypeInfo> {
   const TypeLibClass* Class() const;
   TYPEDESC Describe(const TypeLibType& type, Block* block) const;
 
+  // A descriptor handed out lives until it is released, with what it points into.
+  template <class Desc>
+  Desc* Keep(std::unique_ptr<Block> block, Desc* handed) {
+    std::lock_guard lock(blocksMutex_);
+    blocks_.emplace(handed, std::move(block));
+    return handed;
+  }
+  void Forget(const void* handed) {
+    std::lock_guard lock(blocksMutex_);
+    blocks_.erase(handed);
+  }
+
   ComPtr<ITypeLib> libraryRef_;
   TypeLibrary* library_ = nullptr;
   UINT index_ = 0;
@@ -388,17 +400,12 @@ HRESULT TypeInformation::GetFuncDesc(UINT index, FUNCDESC** out) {
     // The enumerator is there for languages' for-each, not to be called by name.
     if (fn.id == DISPID_NEWENUM) desc.wFuncFlags = FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN;
     FUNCDESC* handed = &block->func;
-    std::lock_guard lock(blocksMutex_);
-    blocks_.emplace(handed, std::move(block));
-    *out = handed;
+    *out = Keep(std::move(block), handed);
     return S_OK;
   });
 }
 
-void TypeInformation::ReleaseFuncDesc(FUNCDESC* desc) {
-  std::lock_guard lock(blocksMutex_);
-  blocks_.erase(desc);
-}
+void TypeInformation::ReleaseFuncDesc(FUNCDESC* desc) { Forget(desc); }
 
 HRESULT TypeInformation::GetVarDesc(UINT index, VARDESC** out) {
   if (!out) return E_INVALIDARG;
@@ -415,17 +422,12 @@ HRESULT TypeInformation::GetVarDesc(UINT index, VARDESC** out) {
     desc.elemdescVar.tdesc.vt = VT_I4;
     desc.varkind = VAR_CONST;
     VARDESC* handed = &block->var;
-    std::lock_guard lock(blocksMutex_);
-    blocks_.emplace(handed, std::move(block));
-    *out = handed;
+    *out = Keep(std::move(block), handed);
     return S_OK;
   });
 }
 
-void TypeInformation::ReleaseVarDesc(VARDESC* desc) {
-  std::lock_guard lock(blocksMutex_);
-  blocks_.erase(desc);
-}
+void TypeInformation::ReleaseVarDesc(VARDESC* desc) { Forget(desc); }
 
 HRESULT TypeInformation::GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* count) {
   if (!names || !count) return E_INVALIDARG;
