@@ -441,8 +441,11 @@ HRESULT TypeInformation::GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UI
       break;
     }
   } else if (const TypeLibEnum* e = Enum()) {
-    const MEMBERID at = memid - kFirstEnumMember;
-    if (at >= 0 && static_cast<std::size_t>(at) < e->values.size()) found.push_back(e->values[at].name);
+    // Any MEMBERID may be asked for; the ones below the numbering must not wrap into it.
+    if (memid >= kFirstEnumMember) {
+      const auto at = static_cast<std::size_t>(memid - kFirstEnumMember);
+      if (at < e->values.size()) found.push_back(e->values[at].name);
+    }
   }
   if (found.empty()) return TYPE_E_ELEMENTNOTFOUND;
   return Guarded([&] {

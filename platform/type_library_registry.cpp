@@ -88,12 +88,17 @@ std::optional<std::string> ChooseVersion(REFGUID libid, WORD major, WORD minor) 
   return best;
 }
 
-HRESULT RegisteredPath(REFGUID libid, WORD major, WORD minor, LCID lcid, std::string* path) {
-  const std::optional<std::string> version = ChooseVersion(libid, major, minor);
-  if (!version) return TYPE_E_LIBNOTREGISTERED;
-  const std::string versionKey = "TypeLib\\" + GuidToString(libid) + "\\" + *version;
-  // The locale asked for, then its language alone, then the neutral one.
-  for (const std::string& locale : {Hex(lcid), Hex(lcid & 0x3FF), std::string("0")}) {
+// The file registered under one version key.
+HRESULT PathOfVersion(const std::string& versionKey, LCID lcid, std::string* path) {
+  // The locale asked for, then its language alone, then the neutral one; a library registered
+  // for one locale only is then taken whatever locale the caller named, as callers that pass 0
+  // or the user's default expect.
+  std::vector<std::string> locales{Hex(lcid), Hex(lcid & 0x3FF), std::string("0")};
+  for (const std::string& name : SubKeys(KEY_WOW64_64KEY, versionKey)) {
+    unsigned ignored = 0;
+    if (ParseHex(name, &ignored)) locales.push_back(name);
+  }
+  for (const std::string& locale : locales) {
     for (const char* platform : {"win64", "win32"}) {
       if (auto found = GetString(KEY_WOW64_64KEY, versionKey + "\\" + locale + "\\" + platform, nullptr);
           found && !found->empty()) {
@@ -103,6 +108,12 @@ HRESULT RegisteredPath(REFGUID libid, WORD major, WORD minor, LCID lcid, std::st
     }
   }
   return TYPE_E_LIBNOTREGISTERED;
+}
+
+HRESULT RegisteredPath(REFGUID libid, WORD major, WORD minor, LCID lcid, std::string* path) {
+  const std::optional<std::string> version = ChooseVersion(libid, major, minor);
+  if (!version) return TYPE_E_LIBNOTREGISTERED;
+  return PathOfVersion("TypeLib\\" + GuidToString(libid) + "\\" + *version, lcid, path);
 }
 
 struct LibAttr {
@@ -237,15 +248,19 @@ HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSK
     if (!cvplat::GetString(KEY_WOW64_64KEY, versionKey, nullptr)) return TYPE_E_REGISTRYACCESS;
     cvplat::RegistryBatch batch;
     LONG status = ERROR_SUCCESS;
-    // The interfaces go with the library that described them, unless another library has since
-    // claimed them.
-    if (SUCCEEDED(cvplat::RegisteredPath(libid, major, minor, lcid, &path))) {
+    // The interfaces go with the version that described them, unless another library, or another
+    // version of this one, has since claimed them. The file is this version's own: a newer minor
+    // version that LoadRegTypeLib would choose describes interfaces that stay registered.
+    if (SUCCEEDED(cvplat::PathOfVersion(versionKey, lcid, &path))) {
       cvplat::ComPtr<ITypeLib> library;
       if (SUCCEEDED(LoadTypeLib(cvplat::ToUtf16(path).c_str(), library.put()))) {
+        const std::string version = cvplat::Hex(major) + "." + cvplat::Hex(minor);
         for (const auto& [iid, name] : cvplat::InterfacesOf(library.get())) {
           const std::string key = "Interface\\" + cvplat::GuidToString(iid);
           const auto owner = cvplat::GetString(KEY_WOW64_64KEY, key + "\\TypeLib", nullptr);
-          if (owner && *owner == cvplat::GuidToString(libid) && status == ERROR_SUCCESS) {
+          const auto ownerVersion = cvplat::GetString(KEY_WOW64_64KEY, key + "\\TypeLib", "Version");
+          if (owner && *owner == cvplat::GuidToString(libid) && (!ownerVersion || *ownerVersion == version) &&
+              status == ERROR_SUCCESS) {
             status = cvplat::DeleteTree(KEY_WOW64_64KEY, key);
           }
         }

@@ -262,8 +262,12 @@ class Reader {
 
 std::string WriteTypeLibrary(const TypeLibModel& model) {
   std::string out;
+  // The doc string is free text on a line of tab-separated fields: tabs and line breaks in it
+  // become blanks.
+  std::string doc = model.doc;
+  std::replace_if(doc.begin(), doc.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
   Line(out, {"library", model.name, GuidToString(model.libid), std::to_string(model.major),
-             std::to_string(model.minor), std::to_string(model.lcid), model.doc});
+             std::to_string(model.minor), std::to_string(model.lcid), doc});
   for (const TypeLibEnum& e : model.enums) {
     Line(out, {"enum", e.name});
     for (const TypeLibEnumValue& v : e.values) Line(out, {"value", v.name, std::to_string(v.value)});
@@ -286,7 +290,12 @@ std::string WriteTypeLibrary(const TypeLibModel& model) {
 bool ReadTypeLibrary(std::string_view text, TypeLibModel* out, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  if (!out) return false;
+  // The caller may hand in the text of an earlier failure; a failure here always says its own.
+  error->clear();
+  if (!out) {
+    *error = "nowhere to read into";
+    return false;
+  }
   if (text.size() > kMaxTypeLibraryText) {
     *error = "too large";
     return false;
@@ -303,7 +312,11 @@ bool ReadTypeLibrary(std::string_view text, TypeLibModel* out, std::string* erro
     }
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
-    if (line.find('\0') != std::string_view::npos || !reader.Record(Fields(line), error)) {
+    if (line.find('\0') != std::string_view::npos) {
+      *error = "line " + std::to_string(lineNumber) + ": a NUL character";
+      return false;
+    }
+    if (!reader.Record(Fields(line), error)) {
       if (error->empty()) *error = "malformed record";
       *error = "line " + std::to_string(lineNumber) + ": " + *error;
       return false;

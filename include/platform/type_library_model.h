@@ -5,7 +5,7 @@
 // whose descriptor is the text below; LoadTypeLib reads it from the file without loading it.
 //
 // The text is one record per line, fields separated by tabs; names are identifiers:
-//   library  NAME {LIBID} MAJOR MINOR LCID DOC
+//   library  NAME {LIBID} MAJOR MINOR LCID DOC   (DOC: free text; tabs and line breaks become blanks)
 //   enum     NAME                       followed by its value records
 //   value    NAME NUMBER
 //   interface NAME {IID}                followed by its function records
