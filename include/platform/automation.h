@@ -225,8 +225,6 @@ HRESULT Call(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr,
   }(std::make_index_sequence<inCount>());
 }
 
-inline constexpr VARTYPE kVoidType = 24;  // VT_VOID: nothing comes back
-
 template <class T>
 constexpr DispType TypeOf() {
   if constexpr (std::is_same_v<T, BSTR>) {
@@ -267,7 +265,7 @@ struct MethodShape<HRESULT (Class::*)(Params...)> {
     if constexpr (kHasOut) {
       return TypeOf<std::remove_pointer_t<Last>>();
     } else {
-      return {kVoidType, nullptr};
+      return {VT_VOID, nullptr};
     }
   }
   static constexpr const IID* DeclaredBy() { return &InterfaceTraits<Class>::iid(); }
