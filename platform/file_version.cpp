@@ -1,5 +1,6 @@
-// Reads the notes a library carries (its version, which CVPLAT_FILE_VERSION places there, and
-// others of the same owner), and finds the file a loaded address belongs to.
+// Reads the notes a library carries (its version and version strings, which CVPLAT_FILE_VERSION
+// and CVPLAT_FILE_VERSION_STRING place there, and others of the same owner): the first note of a
+// type, or all of them within a budget; and finds the file a loaded address belongs to.
 //
 // The files read here are untrusted: every offset, size and count taken from them is checked
 // against the file size before use, with arithmetic that cannot wrap, and only exact-size reads
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -189,12 +191,25 @@ void ApplyExtendedCounts(const ElfFile& file, ElfLayout* layout) {
   if (segmentsEscaped) layout->segmentCount = first.info;
 }
 
-// The note being looked for: its type and the sizes its descriptor may have.
+// Every note of a type, gathered within a budget. The walker reads each note once, so none is
+// gathered twice where sections and segments cover the same notes.
+struct NoteCollection {
+  std::uint64_t maxCount;
+  std::uint64_t maxTotal;
+  std::vector<std::string> descs;
+  std::uint64_t total = 0;
+  bool overflowed = false;
+};
+
+// The note being looked for: its type and the sizes its descriptor may have. With a collection,
+// every such note is gathered there and the walk goes on; the walk then stops early only when the
+// budget is spent.
 struct NoteQuery {
   std::uint32_t type;
   std::uint64_t minSize;
   std::uint64_t maxSize;
   std::string* desc;  // receives the descriptor
+  NoteCollection* collection = nullptr;
 };
 
 // Walks note areas looking for the wanted note, reading each note header at most once however
@@ -276,10 +291,24 @@ class NoteWalker {
     unsigned char name[sizeof kNoteOwner];
     if (!file_.Read(position + kNoteHeaderSize, name, sizeof name)) return false;
     if (std::memcmp(name, kNoteOwner, sizeof name) != 0) return false;
+    NoteCollection* const collection = query.collection;
+    if (collection != nullptr) {
+      // Checked before the descriptor is read, so the budget also bounds what is allocated.
+      if (collection->descs.size() >= collection->maxCount ||
+          descSize > collection->maxTotal - collection->total) {
+        collection->overflowed = true;
+        return true;
+      }
+    }
     std::string desc(static_cast<std::size_t>(descSize), '\0');
     if (!file_.Read(position + descStart, desc.data(), desc.size())) return false;
-    *query.desc = std::move(desc);
-    return true;
+    if (collection == nullptr) {
+      *query.desc = std::move(desc);
+      return true;
+    }
+    collection->total += descSize;
+    collection->descs.push_back(std::move(desc));
+    return false;
   }
 
   const ElfFile& file_;
@@ -352,6 +381,19 @@ bool FindNote(const std::string& path, const NoteQuery& query) {
   return FindInSections(file, layout, notes, query) || FindInSegments(file, layout, notes, query);
 }
 
+// Walks every note area, sections first, gathering the notes the collection asks for.
+bool CollectNotes(const std::string& path, std::uint32_t type, NoteCollection* collection) {
+  const ElfFile file(path);
+  if (!file.usable()) return false;
+  ElfLayout layout;
+  if (!ReadLayout(file, &layout)) return false;
+  ApplyExtendedCounts(file, &layout);
+  NoteWalker notes(file);
+  const NoteQuery query{type, 0, UINT64_MAX, nullptr, collection};
+  if (!FindInSections(file, layout, notes, query)) FindInSegments(file, layout, notes, query);
+  return !collection->overflowed;
+}
+
 bool ReadVersionOf(const std::string& path, FileVersion* out) {
   std::string desc;
   if (!FindNote(path, NoteQuery{kVersionNoteType, kVersionDescSize, kVersionDescSize, &desc})) {
@@ -377,6 +419,19 @@ bool ReadFileNote(const std::string& path, std::uint32_t type, std::size_t maxSi
   if (desc == nullptr) return false;
   try {
     return FindNote(path, NoteQuery{type, 0, maxSize, desc});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ReadFileNotes(const std::string& path, std::uint32_t type, std::size_t maxCount,
+                   std::size_t maxTotal, std::vector<std::string>* descs) {
+  if (descs == nullptr) return false;
+  try {
+    NoteCollection collection{maxCount, maxTotal, {}};
+    if (!CollectNotes(path, type, &collection)) return false;
+    *descs = std::move(collection.descs);
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }

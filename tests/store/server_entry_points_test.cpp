@@ -5,6 +5,7 @@
 #include <corvane/corvane.h>
 #include <corvane/interface_traits.h>
 #include <platform/com_ptr.h>
+#include <platform/file_version_info.h>
 #include <platform/guid.h>
 #include <platform/type_library_model.h>
 #include <platform/version.h>
@@ -164,6 +165,22 @@ TEST(ServerRegistration, RegistersTheTypeLibraryItCarriesAndUnregistrationRemove
     EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY, "Interface\\" + cvplat::GuidToString(itf.iid))) << itf.name;
   }
   EXPECT_EQ(LoadRegTypeLib(LIBID_CORVANELib, 1, 6, 0x409, loaded.put()), TYPE_E_LIBNOTREGISTERED);
+}
+
+// Installers register a server only when its version information carries this key.
+TEST(ServerRegistration, VersionInformationCarriesTheSelfRegistrationMarker) {
+  const std::string self = SelfPath();
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(self.c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<unsigned char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(self.c_str(), handle, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\OLESelfRegister", &value,
+                             &length));
+  EXPECT_EQ(length, 1u);
+  EXPECT_STREQ(static_cast<const char*>(value), "");
 }
 
 // A write that fails part way (here: the registry file may not grow past a size) ends the
