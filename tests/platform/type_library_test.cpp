@@ -24,6 +24,7 @@
 
 #include "support/scoped_key.h"
 #include "support/scratch_registry.h"
+#include "support/version_note_file.h"
 
 namespace {
 
@@ -663,45 +664,9 @@ TEST_F(TypeLibraryObjects, TypeInformationKeepsItsLibraryAlive) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-// Builds a 64-bit ELF file with one note segment holding the given notes.
-struct Note {
-  std::string owner;
-  std::uint32_t type;
-  std::string desc;
-};
-
-std::string ElfWithNotes(const std::vector<Note>& notes) {
-  std::string bytes(64 + 56, '\0');
-  const auto put = [&](std::size_t at, std::uint64_t value, int width) {
-    if (bytes.size() < at + static_cast<std::size_t>(width)) bytes.resize(at + static_cast<std::size_t>(width));
-    for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  };
-  const auto pad = [&] { bytes.resize((bytes.size() + 3) / 4 * 4, '\0'); };
-  const unsigned char ident[] = {0x7F, 'E', 'L', 'F', 2 /*64-bit*/, 1 /*LSB*/, 1 /*version*/};
-  for (std::size_t i = 0; i < sizeof ident; ++i) bytes[i] = static_cast<char>(ident[i]);
-  put(16, 3, 2);   // shared object
-  put(18, 62, 2);  // x86-64
-  put(20, 1, 4);
-  put(32, 64, 8);  // program headers right after the header
-  put(52, 64, 2);
-  put(54, 56, 2);
-  put(56, 1, 2);
-  for (const Note& note : notes) {
-    const std::size_t at = bytes.size();
-    put(at, note.owner.size() + 1, 4);
-    put(at + 4, note.desc.size(), 4);
-    put(at + 8, note.type, 4);
-    bytes += note.owner;
-    bytes += '\0';
-    pad();
-    bytes += note.desc;
-    pad();
-  }
-  put(64, 4, 4);                     // PT_NOTE
-  put(64 + 8, 120, 8);               // offset
-  put(64 + 32, bytes.size() - 120, 8);  // file size
-  put(64 + 48, 4, 8);                // alignment
-  return bytes;
+// A 64-bit ELF file with one note segment holding the given notes.
+std::string ElfWithNotes(const std::vector<testing_support::ElfNote>& notes) {
+  return testing_support::NoteFileBytes(notes);
 }
 
 class TypeLibraryFiles : public ::testing::Test {
@@ -712,7 +677,7 @@ class TypeLibraryFiles : public ::testing::Test {
     return path;
   }
   std::string WriteLibrary(const std::string& name, const TypeLibModel& model) {
-    return Write(name, ElfWithNotes({{"Corvane", cvplat::kTypeLibraryNoteType, cvplat::WriteTypeLibrary(model)}}));
+    return Write(name, ElfWithNotes({{cvplat::kTypeLibraryNoteType, cvplat::WriteTypeLibrary(model)}}));
   }
   static HRESULT Load(const std::string& path, ComPtr<ITypeLib>* out) {
     return LoadTypeLib(cvplat::ToUtf16(path).c_str(), out->put());
@@ -725,9 +690,9 @@ TEST_F(TypeLibraryFiles, LoadsTheDescriptionAFileCarries) {
   // Among other notes of the same owner, such as the version.
   const std::string version("\1\0\2\0\3\0\4\0", 8);
   const std::string path = Write(
-      "bench.so", ElfWithNotes({{"Corvane", 1, version},
-                                {"Other", cvplat::kTypeLibraryNoteType, "not ours"},
-                                {"Corvane", cvplat::kTypeLibraryNoteType, cvplat::WriteTypeLibrary(BenchModel())}}));
+      "bench.so", ElfWithNotes({{1, version},
+                                {cvplat::kTypeLibraryNoteType, "not ours", "Other"},
+                                {cvplat::kTypeLibraryNoteType, cvplat::WriteTypeLibrary(BenchModel())}}));
   ComPtr<ITypeLib> library;
   ASSERT_EQ(Load(path, &library), S_OK);
   TLIBATTR* attr = nullptr;
@@ -761,21 +726,21 @@ TEST_F(TypeLibraryFiles, RefusesFilesWithoutAReadableDescription) {
       {"not ELF", Write("text.so", good), TYPE_E_CANTLOADLIBRARY},
       {"empty file", Write("empty.so", ""), TYPE_E_CANTLOADLIBRARY},
       {"no notes", Write("bare.so", ElfWithNotes({})), TYPE_E_CANTLOADLIBRARY},
-      {"version note only", Write("versioned.so", ElfWithNotes({{"Corvane", 1, std::string(8, '\1')}})),
+      {"version note only", Write("versioned.so", ElfWithNotes({{1, std::string(8, '\1')}})),
        TYPE_E_CANTLOADLIBRARY},
-      {"another owner's note", Write("foreign.so", ElfWithNotes({{"Corvan", cvplat::kTypeLibraryNoteType, good}})),
+      {"another owner's note", Write("foreign.so", ElfWithNotes({{cvplat::kTypeLibraryNoteType, good, "Corvan"}})),
        TYPE_E_CANTLOADLIBRARY},
-      {"truncated note", Write("cut.so", ElfWithNotes({{"Corvane", cvplat::kTypeLibraryNoteType, good}}).substr(0, 200)),
+      {"truncated note", Write("cut.so", ElfWithNotes({{cvplat::kTypeLibraryNoteType, good}}).substr(0, 200)),
        TYPE_E_CANTLOADLIBRARY},
       {"directory", registry_.folder().string(), TYPE_E_CANTLOADLIBRARY},
       {"FIFO", fifo, TYPE_E_CANTLOADLIBRARY},
       {"malformed description",
-       Write("bad.so", ElfWithNotes({{"Corvane", cvplat::kTypeLibraryNoteType, good.substr(0, good.size() - 1)}})),
+       Write("bad.so", ElfWithNotes({{cvplat::kTypeLibraryNoteType, good.substr(0, good.size() - 1)}})),
        TYPE_E_INVDATAREAD},
-      {"empty description", Write("blank.so", ElfWithNotes({{"Corvane", cvplat::kTypeLibraryNoteType, ""}})),
+      {"empty description", Write("blank.so", ElfWithNotes({{cvplat::kTypeLibraryNoteType, ""}})),
        TYPE_E_INVDATAREAD},
       {"description with a terminator",
-       Write("nul.so", ElfWithNotes({{"Corvane", cvplat::kTypeLibraryNoteType, good + std::string(1, '\0')}})),
+       Write("nul.so", ElfWithNotes({{cvplat::kTypeLibraryNoteType, good + std::string(1, '\0')}})),
        TYPE_E_INVDATAREAD},
   };
   for (const auto& c : cases) {

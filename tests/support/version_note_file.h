@@ -1,4 +1,4 @@
-// The smallest ELF files carrying notes of owner "Corvane": a header, one note segment and the
+// The smallest ELF files carrying notes (of owner "Corvane" unless a note says otherwise): a header, one note segment and the
 // notes, and if asked a section table whose one note section covers the same notes. Tests place
 // these where an installer action probes for versioned files, and read version blocks from them.
 #pragma once
@@ -16,6 +16,7 @@ namespace testing_support {
 struct ElfNote {
   std::uint32_t type;
   std::string desc;
+  std::string owner = "Corvane";
 };
 
 inline ElfNote VersionNote(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
@@ -32,8 +33,7 @@ inline ElfNote VersionStringNote(const std::string& key, const std::string& valu
   return {cvplat::kVersionStringNoteType, key + '\0' + value + '\0'};
 }
 
-inline void WriteNoteFile(const std::string& path, const std::vector<ElfNote>& notes,
-                          bool alsoInSectionTable = false) {
+inline std::string NoteFileBytes(const std::vector<ElfNote>& notes, bool alsoInSectionTable = false) {
   constexpr std::size_t kNotesAt = 64 + 56;
   std::vector<unsigned char> bytes(kNotesAt, 0);
   const auto put = [&](std::size_t at, std::uint64_t value, int width) {
@@ -54,10 +54,12 @@ inline void WriteNoteFile(const std::string& path, const std::vector<ElfNote>& n
   put(56, 1, 2);
   for (const ElfNote& note : notes) {
     const std::size_t at = bytes.size();
-    put(at, 8, 4);
+    put(at, note.owner.size() + 1, 4);
     put(at + 4, note.desc.size(), 4);
     put(at + 8, note.type, 4);
-    bytes.insert(bytes.end(), {'C', 'o', 'r', 'v', 'a', 'n', 'e', '\0'});
+    bytes.insert(bytes.end(), note.owner.begin(), note.owner.end());
+    bytes.push_back(0);
+    pad(4);
     bytes.insert(bytes.end(), note.desc.begin(), note.desc.end());
     pad(4);
   }
@@ -78,10 +80,14 @@ inline void WriteNoteFile(const std::string& path, const std::vector<ElfNote>& n
     put(table + 64 + 32, notesSize, 8);
     put(table + 64 + 48, 4, 8);  // alignment
   }
+  return std::string(bytes.begin(), bytes.end());
+}
+
+inline void WriteNoteFile(const std::string& path, const std::vector<ElfNote>& notes,
+                          bool alsoInSectionTable = false) {
+  const std::string bytes = NoteFileBytes(notes, alsoInSectionTable);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteVersionedFile(const std::string& path, std::uint16_t a, std::uint16_t b,
