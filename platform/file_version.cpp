@@ -371,27 +371,32 @@ std::string RealPath(const char* path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool FindNote(const std::string& path, const NoteQuery& query) {
+// Opens the file and hands its note areas to walk, with one walker so that notes that several
+// areas cover are read once. False when the file is no readable ELF file.
+template <class Walk>
+bool WithNotes(const std::string& path, Walk walk) {
   const ElfFile file(path);
   if (!file.usable()) return false;
   ElfLayout layout;
   if (!ReadLayout(file, &layout)) return false;
   ApplyExtendedCounts(file, &layout);
   NoteWalker notes(file);
-  return FindInSections(file, layout, notes, query) || FindInSegments(file, layout, notes, query);
+  return walk(file, layout, notes);
+}
+
+bool FindNote(const std::string& path, const NoteQuery& query) {
+  return WithNotes(path, [&](const ElfFile& file, const ElfLayout& layout, NoteWalker& notes) {
+    return FindInSections(file, layout, notes, query) || FindInSegments(file, layout, notes, query);
+  });
 }
 
 // Walks every note area, sections first, gathering the notes the collection asks for.
 bool CollectNotes(const std::string& path, std::uint32_t type, NoteCollection* collection) {
-  const ElfFile file(path);
-  if (!file.usable()) return false;
-  ElfLayout layout;
-  if (!ReadLayout(file, &layout)) return false;
-  ApplyExtendedCounts(file, &layout);
-  NoteWalker notes(file);
   const NoteQuery query{type, 0, UINT64_MAX, nullptr, collection};
-  if (!FindInSections(file, layout, notes, query)) FindInSegments(file, layout, notes, query);
-  return !collection->overflowed;
+  return WithNotes(path, [&](const ElfFile& file, const ElfLayout& layout, NoteWalker& notes) {
+    if (!FindInSections(file, layout, notes, query)) FindInSegments(file, layout, notes, query);
+    return !collection->overflowed;
+  });
 }
 
 bool ReadVersionOf(const std::string& path, FileVersion* out) {
