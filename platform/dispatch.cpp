@@ -80,7 +80,15 @@ HRESULT DispatchInvoke(std::span<const DispMember> table, void* primary, DISPID 
     return DISP_E_PARAMNOTFOUND;
   }
   if (result) VariantInit(result);
-  HRESULT hr = target->thunk(primary, params, result, argErr);
+  // The thunk names the argument it could not convert; that failure is the caller's, and comes
+  // back as the conversion's own status (a type mismatch, an overflow), not as an exception.
+  constexpr UINT kNoBadArgument = ~UINT{0};
+  UINT badArgument = kNoBadArgument;
+  HRESULT hr = target->thunk(primary, params, result, &badArgument);
+  if (FAILED(hr) && badArgument != kNoBadArgument) {
+    if (argErr) *argErr = badArgument;
+    return hr;
+  }
   if (FAILED(hr) && excepInfo && hr != DISP_E_TYPEMISMATCH && hr != DISP_E_BADPARAMCOUNT) {
     FillException(hr, excepInfo);
     return DISP_E_EXCEPTION;
@@ -97,8 +105,11 @@ const VARIANT& Deref(const VARIANT& v) {
 
 HRESULT ToVariantOfType(const VARIANT& from, VARTYPE vt, VARIANT* to) {
   VariantInit(to);
-  HRESULT hr = VariantChangeType(to, &Deref(from), 0, vt);
-  return FAILED(hr) ? DISP_E_TYPEMISMATCH : S_OK;
+  const HRESULT hr = VariantChangeType(to, &Deref(from), 0, vt);
+  // A value out of the parameter's range says so; anything else that does not convert is of
+  // the wrong type.
+  if (SUCCEEDED(hr) || hr == DISP_E_OVERFLOW || hr == E_OUTOFMEMORY) return hr;
+  return DISP_E_TYPEMISMATCH;
 }
 
 }  // namespace dispatch

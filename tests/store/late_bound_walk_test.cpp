@@ -379,6 +379,13 @@ TEST(LateBoundCalls, ArgumentsConvertAndPositionsPointAtTheBadOne) {
   call = InvokeStore(apis.get(), 0, DISPATCH_PROPERTYGET,
                      {Text(u"Dmm"), Number(1), Number(0), Text(u"COM"), Number(5)});
   EXPECT_EQ(call.hr, DISP_E_BADPARAMCOUNT);
+  // A number too large for its parameter is the caller's fault, named as such.
+  VARIANT huge{};
+  huge.vt = VT_R8;
+  huge.dblVal = 1e20;
+  call = InvokeStore(apis.get(), 0, DISPATCH_PROPERTYGET, {Text(u"Dmm"), huge});
+  EXPECT_EQ(call.hr, DISP_E_OVERFLOW);
+  EXPECT_EQ(call.argErr, 0u);
   // Text that reads as a number is converted: the lookup runs and reports what it did not find.
   call = InvokeStore(apis.get(), 0, DISPATCH_PROPERTYGET, {Text(u"Dmm"), Text(u" 1 "), Text(u"0"), Text(u"COM")});
   EXPECT_EQ(call.hr, DISP_E_EXCEPTION);
