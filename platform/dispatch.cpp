@@ -89,8 +89,10 @@ HRESULT DispatchInvoke(std::span<const DispMember> table, void* primary, DISPID 
     if (argErr) *argErr = badArgument;
     return hr;
   }
-  if (FAILED(hr) && excepInfo && hr != DISP_E_TYPEMISMATCH && hr != DISP_E_BADPARAMCOUNT) {
-    FillException(hr, excepInfo);
+  // A member that fails raises an exception; a caller that passed no EXCEPINFO still finds the
+  // error record on its thread.
+  if (FAILED(hr) && hr != DISP_E_TYPEMISMATCH && hr != DISP_E_BADPARAMCOUNT) {
+    if (excepInfo) FillException(hr, excepInfo);
     return DISP_E_EXCEPTION;
   }
   return hr;

@@ -395,6 +395,18 @@ TEST(LateBoundCalls, ArgumentsConvertAndPositionsPointAtTheBadOne) {
   call = InvokeStore(store.get(), 15, DISPATCH_METHOD, {Text(u"Nowhere")});
   EXPECT_EQ(call.hr, DISP_E_EXCEPTION);
   EXPECT_NE(call.description.find(u"Nowhere"), std::u16string::npos);
+
+  // Without an EXCEPINFO the call still raises, and the record waits on the thread.
+  VARIANT name = Text(u"Nowhere");
+  DISPPARAMS params{&name, nullptr, 1, 0};
+  VARIANT result{};
+  EXPECT_EQ(store->Invoke(15, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), DISP_E_EXCEPTION);
+  VariantClear(&name);
+  ComPtr<IErrorInfo> record;
+  ASSERT_EQ(GetErrorInfo(0, record.put()), S_OK);
+  BSTR description = nullptr;
+  ASSERT_EQ(record->GetDescription(&description), S_OK);
+  EXPECT_NE(cvplat::Bstr::Adopt(description).view().find(u"Nowhere"), std::u16string_view::npos);
 }
 
 }  // namespace
