@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/scoped_key.h"
+#include "support/scratch_registry.h"
 
 namespace {
 
@@ -45,23 +46,6 @@ LONG Create(HKEY root, const std::string& path, Key& key) {
 
 class RegistryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvane-registry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = (folder_ / "registry.txt").string();
-    if (const char* previous = std::getenv("CORVANE_REGISTRY")) previous_ = previous;
-    UseFile(file_);
-  }
-  void TearDown() override {
-    if (previous_) {
-      ::setenv("CORVANE_REGISTRY", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("CORVANE_REGISTRY");
-    }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   void UseFile(const std::string& name) { ::setenv("CORVANE_REGISTRY", name.c_str(), 1); }
 
   std::string ReadFile() const {
@@ -72,9 +56,9 @@ class RegistryFileTest : public ::testing::Test {
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
   }
 
-  fs::path folder_;
-  std::string file_;
-  std::optional<std::string> previous_;
+  testing_support::ScratchRegistry scratch_;
+  const fs::path folder_ = scratch_.folder();
+  const std::string file_ = (folder_ / "registry.txt").string();
 };
 
 std::string Repeated(const std::string& part, std::size_t count) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/scoped_key.h"
+#include "support/scratch_registry.h"
 
 namespace {
 
@@ -67,25 +68,6 @@ Stored QueryAt(HKEY root, const char* path, const char* name, REGSAM view = 0) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvane-registry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = (folder_ / "registry.txt").string();
-    if (const char* previous = std::getenv("CORVANE_REGISTRY")) previous_ = previous;
-    ::setenv("CORVANE_REGISTRY", file_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (previous_) {
-      ::setenv("CORVANE_REGISTRY", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("CORVANE_REGISTRY");
-    }
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
   std::string ReadFile() const {
     std::ifstream in(file_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -103,9 +85,9 @@ class RegistryTest : public ::testing::Test {
     return stray;
   }
 
-  fs::path folder_;
-  std::string file_;
-  std::optional<std::string> previous_;
+  testing_support::ScratchRegistry scratch_;
+  const fs::path folder_ = scratch_.folder();
+  std::string file_ = (folder_ / "registry.txt").string();
 };
 
 TEST_F(RegistryTest, MissingFileIsAnEmptyRegistryAndReadingCreatesNothing) {

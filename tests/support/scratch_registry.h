@@ -27,6 +27,9 @@ class ScratchRegistry {
       unsetenv("CORVANE_REGISTRY");
     }
     std::error_code ignored;
+    // Tests may have taken rights away from the folder to make writes fail.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(folder_, ignored);
   }
   ScratchRegistry(const ScratchRegistry&) = delete;
