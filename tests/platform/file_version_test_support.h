@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace cvplat_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -49,33 +51,19 @@ inline void TruncateFile(const std::string& path, std::size_t size) {
   EXPECT_FALSE(error) << path << ": " << error.message();
 }
 
-// A private folder under the system temporary directory, removed with everything in it.
-class ScratchFolder {
+// A scratch folder that files of bytes are written into.
+class ScratchFolder : public testing_support::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cvplat-fv-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
+  ScratchFolder() : testing_support::ScratchFolder("cvplat-fv") {}
 
   std::string Write(const std::string& name, const Bytes& contents) const {
-    const std::string file = path_ + "/" + name;
+    const std::string file = path() + "/" + name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(contents.data()),
               static_cast<std::streamsize>(contents.size()));
     EXPECT_TRUE(out.good()) << file;
     return file;
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace cvplat_test

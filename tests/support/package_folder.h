@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace testing_support {
 
 struct IdtTable {
@@ -50,20 +52,9 @@ inline IdtTable DetectionTable(const std::vector<std::vector<std::string>>& rows
           rows};
 }
 
-class PackageFolder {
+class PackageFolder : public ScratchFolder {
  public:
-  PackageFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-package-XXXXXX");
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~PackageFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  PackageFolder(const PackageFolder&) = delete;
-  PackageFolder& operator=(const PackageFolder&) = delete;
-
-  const std::string& path() const { return path_; }
+  PackageFolder() : ScratchFolder("corvane-package") {}
 
   void Add(const IdtTable& table) {
     std::vector<std::string> header = {table.name};
@@ -75,13 +66,10 @@ class PackageFolder {
     WriteRaw(table.name + ".idt", text);
   }
   void WriteRaw(const std::string& file, const std::string& text) {
-    std::ofstream out(path_ + "/" + file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path() + "/" + file, std::ios::binary | std::ios::trunc);
     out << text;
     EXPECT_TRUE(out.good()) << file;
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace testing_support
