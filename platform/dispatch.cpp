@@ -60,10 +60,8 @@ HRESULT DispatchInvoke(std::span<const DispMember> table, void* primary, DISPID 
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   if (!params) params = &none;
   const DispMember* target = nullptr;
-  bool nameKnown = false;
   for (const DispMember& member : table) {
     if (member.id != id) continue;
-    nameKnown = true;
     // A property get may be asked for as a method call, as script callers do.
     const bool wantsGetOrMethod = flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
     if ((member.kind & flags) ||
@@ -72,7 +70,7 @@ HRESULT DispatchInvoke(std::span<const DispMember> table, void* primary, DISPID 
       if (member.kind & flags) break;
     }
   }
-  if (!target) return nameKnown ? DISP_E_MEMBERNOTFOUND : DISP_E_MEMBERNOTFOUND;
+  if (!target) return DISP_E_MEMBERNOTFOUND;
   const bool isPut = target->kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
   if (params->cNamedArgs > 0 &&
       !(isPut && params->cNamedArgs == 1 && params->rgdispidNamedArgs &&

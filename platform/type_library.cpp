@@ -228,7 +228,7 @@ class TypeLibrary final : public ComObject<TypeLibrary, ITypeLib> {
 
   HRESULT IsName(LPOLESTR name, ULONG, BOOL* found) override {
     if (!name || !found) return E_INVALIDARG;
-    *found = FindFirst(name, nullptr, nullptr) ? TRUE : FALSE;
+    *found = AnyMatches(name) ? TRUE : FALSE;
     return S_OK;
   }
 
@@ -273,14 +273,10 @@ class TypeLibrary final : public ComObject<TypeLibrary, ITypeLib> {
     return false;
   }
 
-  bool FindFirst(const OLECHAR* name, UINT* index, MEMBERID* id) const {
+  bool AnyMatches(const OLECHAR* name) const {
     for (UINT i = 0; i < entries_.size(); ++i) {
-      MEMBERID found = MEMBERID_NIL;
-      if (Matches(i, name, &found)) {
-        if (index) *index = i;
-        if (id) *id = found;
-        return true;
-      }
+      MEMBERID ignored = MEMBERID_NIL;
+      if (Matches(i, name, &ignored)) return true;
     }
     return false;
   }
