@@ -1,24 +1,17 @@
 // Replacing a file so that a crash, a full disk or a concurrent reader never sees it half written.
-#include <platform/xml.h>
-
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
+#include <platform/xml.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "file_target.h"
+#include "temporary_file.h"
+
 namespace cvplat::xml {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -32,42 +25,52 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-std::string Failure(const std::string& what, const std::string& path, int error) {
-  return what + " " + path + ": " + strerror(error);
-}
-
 }  // namespace
 
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason) {
+  using namespace save_detail;
   if (path.empty()) {
-    *reason = "no file name was given";
+    *reason = "No file name was given.";
     return false;
   }
-  const std::string folder = FolderOf(path);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  if (path.back() == '/') {
+    *reason = Failure(path, "cannot be written", EISDIR);
+    return false;
+  }
+  // A link stays a link: the file it leads to is replaced.
+  std::string target;
+  Rights rights;
+  if (!ResolveTarget(path, &target, reason) || !ReadRights(target, &rights, reason)) return false;
+
+  SweepDeadTemporaries(target);
+  std::string temporary;
+  const int fd = CreateLockedTemporary(target, &temporary);
   if (fd < 0) {
-    *reason = Failure("cannot create a file beside", path, errno);
+    *reason = Failure(target, "cannot be written, as no file can be created beside it", errno);
     return false;
   }
-  // mkstemp makes the file private; the new file keeps the mode of the one it replaces, and a
-  // first file is readable by all, as store files are meant to be read by every client.
-  struct stat existing {};
-  fchmod(fd, stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+  const char* failed = nullptr;
   int error = 0;
-  if (!WriteAll(fd, text) || fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    *reason = Failure("cannot write", path, error);
+  if (!WriteAll(fd, text) || !ApplyRights(fd, rights) || fsync(fd) != 0) {
+    failed = "cannot be written";
+    error = errno;
+  } else if (rename(temporary.c_str(), target.c_str()) != 0) {
+    failed = "cannot be replaced";
+    error = errno;
+  }
+  if (failed != nullptr) unlink(temporary.c_str());
+  // The lock is let go only when the temporary name is gone, so no sweep takes a live file. The
+  // data reached the disk with fsync; closing cannot lose it any more.
+  close(fd);
+  if (failed != nullptr) {
+    *reason = Failure(target, failed, error);
     return false;
   }
   // The rename itself reaches the disk only with the folder.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
   }
   return true;
 }

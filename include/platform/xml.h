@@ -77,9 +77,15 @@ Document Parse(std::string_view text, std::string* reason);
 // never touched by the indentation.
 std::string Format(const Document& document);
 
-// Replaces path with text atomically: a temporary file in the same folder is written, flushed to
-// disk and renamed over path, and the folder is flushed. On failure path is as it was, no
-// temporary file is left, and reason says why.
+// Replaces path with text atomically: a temporary file ".NAME.tmp-XXXXXX" beside the file NAME
+// is written (mode 0600, locked with flock while its writer lives), flushed to disk and renamed
+// over the file, and the folder is flushed. Temporary files of writers that died are removed
+// first. When path is a symbolic link (or a chain of at most 40), the file it leads to is
+// replaced and the link stays; a dangling link's target is created. The new file keeps the mode
+// and, where the process may set them, the owner and group of the file it replaces; a first file
+// gets 0644. A file the process could not write in place is not replaced ("The file X is
+// read-only."). On failure path is as it was, no temporary file is left, and reason says why in a
+// sentence that names the file.
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason);
 
 }  // namespace cvplat::xml
