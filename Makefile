@@ -7,7 +7,7 @@ CMAKE_COMMON := -DCORVANE_WERROR=ON
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS := registry_file elf_version numeric_text message_format store_file
 
-.PHONY: deps demo test test-normal test-sanitize bench fuzz clean
+.PHONY: deps demo test test-normal test-sanitize bench fuzz stress clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -37,6 +37,12 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build-bench -j$(JOBS)
 	for b in build-bench/bench/*_bench; do $$b; done
+
+# Kills a writer in the middle of saving, a thousand times, and checks the file stays whole.
+stress:
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
+	cmake --build build-test -j$(JOBS) --target platform_tests
+	KILL_TRIALS=1000 build-test/tests/platform_tests --gtest_filter='*Kill*'
 
 # New inputs a run finds are kept in build-fuzz/fuzz/corpus/<target>; copy the ones worth keeping
 # into fuzz/corpus/<target> so that every test run replays them.
