@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "xml_quiet_errors.h"
+
 namespace cvplat::xml {
 namespace {
 
@@ -99,6 +101,7 @@ int AppendToString(void* context, const char* bytes, int length) {
 
 std::string Format(const Document& document) {
   Initialize();
+  const QuietErrors quiet;
   std::string text;
   xmlSaveCtxt* save = xmlSaveToIO(AppendToString, nullptr, &text, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
   if (!save) throw std::bad_alloc();

@@ -1,10 +1,22 @@
 #include <platform/xml.h>
+#include <platform/xml_limits.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+
+#include "xml_input_check.h"
+#include "xml_quiet_errors.h"
+
+static_assert(cvplat::xml::kMaxTextBytes <= XML_MAX_TEXT_LENGTH, "the parser must take every text the limit allows");
 
 namespace cvplat::xml {
 namespace {
@@ -53,9 +65,57 @@ void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(parser);
 }
 
+// The bytes of a regular file, read whole. A FIFO, device or folder is refused at once, without
+// waiting for a writer (the open does not block), and so is a file larger than a document may be.
+bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* reason) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *reason = "cannot open " + path + ": " + strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool fine = fstat(fd, &status) == 0;
+  if (!fine) {
+    *reason = "cannot read " + path + ": " + strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    *reason = path + " is not a regular file";
+    fine = false;
+  }
+  const auto tooLarge = [&] {
+    *reason = path + " holds more than " + std::to_string(kMaxDocumentBytes) + " bytes, the most a store file may hold";
+    return false;
+  };
+  if (fine && static_cast<std::size_t>(status.st_size) > kMaxDocumentBytes) fine = tooLarge();
+  if (fine) {
+    // The size may change while the file is read; reading stops one byte past the limit.
+    bytes->resize(std::min(static_cast<std::size_t>(status.st_size) + 1, kMaxDocumentBytes + 1));
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == bytes->size()) {
+        if (filled > kMaxDocumentBytes) break;
+        bytes->resize(std::min(bytes->size() * 2 + 4096, kMaxDocumentBytes + 1));
+      }
+      const ssize_t n = read(fd, bytes->data() + filled, bytes->size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *reason = "cannot read " + path + ": " + strerror(errno);
+        fine = false;
+        break;
+      }
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
+    }
+    bytes->resize(filled);
+    if (fine && filled > kMaxDocumentBytes) fine = tooLarge();
+  }
+  close(fd);
+  return fine;
+}
+
 template <class Read>
 Document ParseWith(Read read, std::string* reason) {
   Initialize();
+  const QuietErrors quiet;
   xmlParserCtxt* parser = xmlNewParserCtxt();
   if (!parser) {
     *reason = "out of memory";
@@ -78,12 +138,21 @@ Document ParseWith(Read read, std::string* reason) {
 
 }  // namespace
 
+// The parser is handed bytes, never the path: it would open compressed files through a
+// decompressor and read them whole, whatever they expand to.
 Document Load(const std::string& path, std::string* reason) {
-  return ParseWith([&](xmlParserCtxt* parser) { return xmlCtxtReadFile(parser, path.c_str(), nullptr, kParseOptions); },
-                   reason);
+  std::string bytes;
+  if (!ReadRegularFile(path, &bytes, reason)) return Document(nullptr);
+  return Parse(bytes, reason);
 }
 
 Document Parse(std::string_view text, std::string* reason) {
+  if (text.size() > kMaxDocumentBytes) {
+    *reason = "the document holds more than " + std::to_string(kMaxDocumentBytes) +
+              " bytes, the most a store file may hold";
+    return Document(nullptr);
+  }
+  if (!CheckInput(text, reason)) return Document(nullptr);
   return ParseWith(
       [&](xmlParserCtxt* parser) {
         return xmlCtxtReadMemory(parser, text.data() ? text.data() : "", static_cast<int>(text.size()), nullptr,

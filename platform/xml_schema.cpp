@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "xml_quiet_errors.h"
+
 namespace cvplat::xml {
 namespace {
 
@@ -50,6 +52,7 @@ Schema::~Schema() = default;
 
 std::unique_ptr<Schema> Schema::Load(const std::string& path, std::string* reason) {
   Initialize();
+  const QuietErrors quiet;
   reason->clear();
   // The schema file is read as safely as any other document, and with the same reasons.
   auto parts = std::make_unique<Parts>();
@@ -83,6 +86,7 @@ bool Schema::Validate(const Document& document, std::string* reason) const {
 
 bool Schema::ValidateAll(const Document& document, std::vector<std::string>* reasons) const {
   reasons->clear();
+  const QuietErrors quiet;
   xmlSchemaValidCtxt* validator = xmlSchemaNewValidCtxt(parts_->schema);
   if (!validator) {
     reasons->push_back("out of memory");
