@@ -248,6 +248,7 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   }
 
   Entries& entries() { return entries_; }
+  const Entries& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   ElemImpl* FindElement(std::u16string_view key) {
     Entry* entry = entries_.Find(key);

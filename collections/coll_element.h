@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collections/collection.h"
+#include "collections/pointer_list.h"
 
 namespace corvane {
 
@@ -24,10 +25,11 @@ class ZelCollElement {
   // The key collections hold the element under, computed from the element now.
   virtual std::u16string CollectionKey() const = 0;
 
-  void AddOwner(ZelCollection* owner) { owners_.push_back(owner); }
-  void RemoveOwner(ZelCollection* owner);
+  void AddOwner(ZelCollection* owner) { owners_.Add(owner); }  // recorded once
+  void RemoveOwner(ZelCollection* owner) { owners_.Remove(owner); }
   std::size_t OwnerCount() const { return owners_.size(); }
-  const std::vector<ZelCollection*>& Owners() const { return owners_; }
+  // The first collection that took the element and still holds it, or null.
+  ZelCollection* FirstOwner() const { return owners_.Front(); }
 
   // Asks every owner, in order, to re-key the element from oldKey to newKey. Every owner is asked
   // even after one refused; the result is the last refusal. After a refusal the owners that had
@@ -35,22 +37,22 @@ class ZelCollElement {
   HRESULT NotifyOwners(std::u16string_view newKey, std::u16string_view oldKey);
 
  private:
-  std::vector<ZelCollection*> owners_;
+  PointerList<ZelCollection> owners_;
 };
 
 class ZelGlobalCollElement : public ZelCollElement {
  public:
   static constexpr IID kFacetId = {0xEAE72777, 0x81C1, 0x4CFC, {0x86, 0xD8, 0x91, 0xFA, 0x4B, 0xF4, 0x29, 0x52}};
 
-  void AddReferrer(ZelCSComponentBase* referrer);  // recorded once
-  void RemoveReferrer(ZelCSComponentBase* referrer);
-  void ForgetReferrers() { referrers_.clear(); }
+  void AddReferrer(ZelCSComponentBase* referrer) { referrers_.Add(referrer); }  // recorded once
+  void RemoveReferrer(ZelCSComponentBase* referrer) { referrers_.Remove(referrer); }
+  void ForgetReferrers() { referrers_.Clear(); }
   std::size_t ReferrerCount() const { return referrers_.size(); }
-  bool HasReferrer(const ZelCSComponentBase* referrer) const;
+  bool HasReferrer(const ZelCSComponentBase* referrer) const { return referrers_.Contains(referrer); }
   std::size_t CountReferrersOfStore(const ZelStoreCollections* store) const;
 
  private:
-  std::vector<ZelCSComponentBase*> referrers_;
+  PointerList<ZelCSComponentBase> referrers_;
 };
 
 }  // namespace corvane

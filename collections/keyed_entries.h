@@ -23,11 +23,14 @@ class KeyedEntries {
   };
   using Map = std::map<std::string, Entry>;
   using iterator = typename Map::iterator;
+  using const_iterator = typename Map::const_iterator;
 
   std::size_t size() const { return map_.size(); }
   bool empty() const { return map_.empty(); }
   iterator begin() { return map_.begin(); }
   iterator end() { return map_.end(); }
+  const_iterator begin() const { return map_.begin(); }
+  const_iterator end() const { return map_.end(); }
 
   iterator Locate(std::u16string_view key) { return map_.find(cvplat::CollationSortKey(key)); }
   Entry* Find(std::u16string_view key) {

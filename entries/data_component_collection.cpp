@@ -1,6 +1,7 @@
 #include "entries/data_component_collection.h"
 
 #include "entries/api_reference.h"
+#include "entries/nesting_depth.h"
 #include "entries/structure.h"
 #include "entries/usage_words.h"
 
@@ -44,6 +45,24 @@ bool ReferencesStoredApi(IZelDataComponent* element) {
   return impl && impl->StoreRecord();
 }
 
+// Structures in structures, for the nesting limit.
+struct DataComponentTree {
+  using Collection = ZelDataComponentCollection;
+  using Element = ZelDataComponentBase;
+  static const Element* Enclosing(const Collection* collection) { return collection->Structure(); }
+  static const Collection* Holder(const Element* element) {
+    return dynamic_cast<const Collection*>(element->FirstOwner());
+  }
+  static const Collection* Nested(const Element* element) {
+    const auto* structure = dynamic_cast<const ZelStructure*>(element);
+    return structure ? structure->NestedCollection() : nullptr;
+  }
+  template <class Visit>
+  static void ForEachMember(const Collection* collection, Visit visit) {
+    for (const auto& [sortKey, entry] : collection->entries()) visit(entry.value.impl);
+  }
+};
+
 }  // namespace
 
 std::optional<MemberClass> ZelDataComponentCollection::ClaimMember(std::string_view element) {
@@ -76,9 +95,7 @@ bool ZelDataComponentCollection::LiesInside(const ZelDataComponentBase* candidat
   while (collection && collection->structure_) {
     const ZelDataComponentBase* structure = collection->structure_;
     if (structure == candidate) return true;
-    collection = structure->OwnerCount() == 0
-                     ? nullptr
-                     : dynamic_cast<const ZelDataComponentCollection*>(structure->Owners().front());
+    collection = dynamic_cast<const ZelDataComponentCollection*>(structure->FirstOwner());
   }
   return false;
 }
@@ -89,6 +106,9 @@ HRESULT ZelDataComponentCollection::CheckAdd(ZelDataComponentBase* impl, IZelDat
     return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
   if (cvplat::FacetOf<ZelStructure>(element) && MemberCount(element) < 1)
     return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kEmptyStructure);
+  if (const std::u16string tooDeep = Nesting<DataComponentTree>::CheckPlacement(this, impl, u"data components");
+      !tooDeep.empty())
+    return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", tooDeep);
   const bool isApiReference = cvplat::FacetOf<ZelAPIReference>(element) != nullptr;
   if (isApiReference && !ReferencesStoredApi(element))
     return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kNoPublishedApi);

@@ -44,6 +44,7 @@ class ZelDataComponentCollection final
   // The structure this collection is nested in: set by the structure when it creates the
   // collection, cleared when the structure goes (the collection may outlive it).
   void SetStructure(const ZelDataComponentBase* structure) { structure_ = structure; }
+  const ZelDataComponentBase* Structure() const { return structure_; }
 
   // --- hooks of the collection template --------------------------------------------------------
   HRESULT CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element, const std::u16string& key);

@@ -25,13 +25,15 @@ HRESULT ZelPhysicalName::FinalConstruct() {
   if (FAILED(hr)) return hr;
   namesImpl_ = cvplat::FacetOf<ZelPhysicalNameCollection>(names_.get());
   if (!namesImpl_) return E_ZELCONFIG_UNEXPECTED;
+  namesImpl_->SetEnclosingName(this);
   return AggregateFreeThreadedMarshaler();
 }
 
-// The range collection may outlive this name (a client may hold it), so it must forget its owner.
+// The nested collections may outlive this name (a client may hold them), so they must forget it.
 // Enclosing lists need nothing: their handles on the anchor expire with it.
 ZelPhysicalName::~ZelPhysicalName() {
   if (rangesImpl_) rangesImpl_->ClearOwner();
+  if (namesImpl_) namesImpl_->SetEnclosingName(nullptr);
 }
 
 HRESULT ZelPhysicalName::Report(HRESULT code, std::u16string_view operation,

@@ -51,6 +51,7 @@ class ZelPhysicalName final : public cvplat::AutomationObject<ZelPhysicalName, I
   void AppendEnclosingPhysicalNames(const EnclosingNames* list);
   // Makes room so that appending a list of that many entries cannot fail.
   void ReserveEnclosingPhysicalNames(std::size_t extra) { enclosing_.Reserve(extra); }
+  const ZelPhysicalNameCollection* NestedNames() const { return namesImpl_; }
 
  private:
   HRESULT FinalConstruct() override;

@@ -1,5 +1,7 @@
 #include "entries/physical_name_collection.h"
 
+#include "entries/nesting_depth.h"
+
 namespace corvane {
 namespace {
 
@@ -16,6 +18,21 @@ LONG RangeCount(IZelPhysicalName* element) {
     return 0;
   return count;
 }
+
+// Physical names in physical names, for the nesting limit.
+struct PhysicalNameTree {
+  using Collection = ZelPhysicalNameCollection;
+  using Element = ZelPhysicalName;
+  static const Element* Enclosing(const Collection* collection) { return collection->EnclosingName(); }
+  static const Collection* Holder(const Element* element) {
+    return dynamic_cast<const Collection*>(element->FirstOwner());
+  }
+  static const Collection* Nested(const Element* element) { return element->NestedNames(); }
+  template <class Visit>
+  static void ForEachMember(const Collection* collection, Visit visit) {
+    for (const auto& [sortKey, entry] : collection->entries()) visit(entry.value.impl);
+  }
+};
 
 }  // namespace
 
@@ -36,7 +53,11 @@ HRESULT ZelPhysicalNameCollection::ReadAddKey(IZelPhysicalName* element, std::u1
 HRESULT ZelPhysicalNameCollection::CheckAdd(ZelPhysicalName* impl, IZelPhysicalName*,
                                             const std::u16string& key) {
   // The element would end up inside itself.
-  if (enclosing_.Contains(impl)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+  if (enclosing_.Contains(impl) || Nesting<PhysicalNameTree>::Encloses(impl, this))
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+  if (const std::u16string tooDeep = Nesting<PhysicalNameTree>::CheckPlacement(this, impl, u"physical names");
+      !tooDeep.empty())
+    return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add", tooDeep);
   // Linking must not fail once the element is stored.
   impl->ReserveEnclosingPhysicalNames(enclosing_.size());
   return S_OK;

@@ -30,6 +30,11 @@ class ZelPhysicalNameCollection final
   const EnclosingNames& EnclosingPhysicalNames() const { return enclosing_; }
   void AddEnclosingPhysicalNames(const EnclosingNames& list) { enclosing_.AddAll(list); }
 
+  // The physical name this collection is nested in: set by the name when it creates the
+  // collection, cleared when the name goes (the collection may outlive it).
+  void SetEnclosingName(const ZelPhysicalName* name) { enclosingName_ = name; }
+  const ZelPhysicalName* EnclosingName() const { return enclosingName_; }
+
   // --- hooks of the collection template --------------------------------------------------------
   HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key);
   HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const std::u16string& key);
@@ -38,6 +43,7 @@ class ZelPhysicalNameCollection final
 
  private:
   EnclosingNames enclosing_;
+  const ZelPhysicalName* enclosingName_ = nullptr;
 };
 
 }  // namespace corvane
