@@ -1,17 +1,22 @@
 #include "persistence/xml_serialize.h"
 
 #include <corvane/errors.h>
+#include <corvane/interface_ids.h>
 #include <platform/bstr_string.h>
 #include <platform/text.h>
 #include <platform/types.h>
 #include <platform/xml.h>
+#include <platform/xml_limits.h>
 
 #include <libxml/tree.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "reporting/error_reporting.h"
 
 namespace corvane {
 namespace {
@@ -119,16 +124,62 @@ bool ParseBoolean(std::string_view text, VARIANT_BOOL* value) {
 }
 
 // "p12" gives 12: the first character is skipped whatever it is, and reading stops at the first
-// character that is not a digit.
-LONG IdNumber(std::string_view text) {
+// character that is not a digit. Nothing when the number does not fit a signed 32-bit number.
+std::optional<LONG> IdNumber(std::string_view text) {
   if (!text.empty()) text.remove_prefix(1);
   long long number = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
     number = number * 10 + (c - '0');
-    if (number > 0x7FFFFFFF) return 0;
+    if (number > 0x7FFFFFFF) return std::nullopt;
   }
   return static_cast<LONG>(number);
+}
+
+bool IsIdentity(std::string_view name) { return name == "id" || name == "idref"; }
+
+// An identity value that would read as another number (or as none) fails the read: an element
+// quietly defining nothing would drop its object from the store.
+HRESULT CheckIdentity(std::string_view name, std::string_view text) {
+  if (!IsIdentity(name) || IdNumber(text)) return S_OK;
+  return ReportCause(CLSID_ZelConfigStore, E_ZELCONFIG_DESERIALIZE_FAILED,
+                     u"The reference id \"" + cvplat::ToUtf16(text) +
+                         u"\" is out of range: a reference id is \"p\" followed by a number from 1 to 2147483647.");
+}
+
+// The element of an object while it is written, as a description names it: its class and name.
+std::string ObjectText(const xmlNode* element, const XMLSerialize* object) {
+  std::string text = element && element->name ? reinterpret_cast<const char*>(element->name) : "object";
+  if (!object) return text;
+  for (const StoredProperty& property : object->DeclareProperties()) {
+    if (property.element == u"Name" && property.type == StoredType::String) {
+      const auto* name = static_cast<const cvplat::Bstr*>(property.field(const_cast<XMLSerialize*>(object)));
+      text += " \"" + cvplat::ToUtf8(name->view()) + "\"";
+    }
+  }
+  return text;
+}
+
+// Refuses a value longer than the reader takes.
+void CheckLength(const xmlNode* element, const XMLSerialize* object, std::string_view valueElement,
+                 const std::string& text) {
+  if (text.size() <= cvplat::xml::kMaxTextBytes) return;
+  std::string message("The value of ");
+  message.append(valueElement).append(" of the ").append(ObjectText(element, object));
+  message.append(" holds ").append(std::to_string(text.size())).append(" bytes; a store file holds at most ");
+  message.append(std::to_string(cvplat::xml::kMaxTextBytes)).append(" in one value.");
+  throw UnwritableValue(message);
+}
+
+// Refuses an object whose elements would lie deeper than the reader goes: its value elements
+// are one level below its own element.
+void CheckDepth(const xmlNode* element, const XMLSerialize* object) {
+  std::size_t depth = 1;
+  for (const xmlNode* up = element->parent; up && up->type == XML_ELEMENT_NODE; up = up->parent) ++depth;
+  if (depth + 1 <= cvplat::xml::kMaxElementDepth) return;
+  throw UnwritableValue("The " + ObjectText(element, object) + " nests " + std::to_string(depth + 1) +
+                        " levels; a store file holds at most " + std::to_string(cvplat::xml::kMaxElementDepth) +
+                        ".");
 }
 
 std::string TextOf(const xmlNode* node) {
@@ -159,6 +210,7 @@ HRESULT XMLSerialize::ReadChild(_xmlNode*, ReadContext&, bool* claimed) {
 _xmlNode* XMLSerialize::BeginObject(_xmlNode* parent, WriteContext& context, std::string_view element,
                                     bool* definition) {
   xmlNode* node = context.document->AppendElement(parent, element);
+  CheckDepth(node, this);
   *definition = assignedId <= 0;
   if (assignedId > 0) {
     cvplat::xml::Document::SetAttribute(node, "idref", IdText(assignedId));
@@ -183,12 +235,17 @@ void XMLSerialize::WriteValues(_xmlNode* parent, WriteContext& context,
 }
 
 void XMLSerialize::WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property) {
-  context.document->AppendTextElement(parent, Ascii(property.element), ValueText(property, property.field(this)));
+  const std::string element = Ascii(property.element);
+  const std::string text = ValueText(property, property.field(this));
+  CheckLength(parent, this, element, text);
+  context.document->AppendTextElement(parent, element, text);
 }
 
 void XMLSerialize::WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
                              std::u16string_view value) {
-  context.document->AppendTextElement(parent, element, StringText(element, value));
+  const std::string text = StringText(element, value);
+  CheckLength(parent, nullptr, element, text);
+  context.document->AppendTextElement(parent, element, text);
 }
 
 void XMLSerialize::WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value) {
@@ -215,11 +272,11 @@ bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view 
     return true;
   }
   if (name == "id") {
-    object.definedId = IdNumber(text);
+    object.definedId = IdNumber(text).value_or(0);
     return true;
   }
   if (name == "idref") {
-    object.referencedId = IdNumber(text);
+    object.referencedId = IdNumber(text).value_or(0);
     return true;
   }
   return false;
@@ -248,7 +305,10 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
       xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute));
       const std::string text = value ? reinterpret_cast<const char*>(value) : "";
       xmlFree(value);
-      LoadProperty(object, NodeName(reinterpret_cast<xmlNode*>(attribute)), text);
+      const std::string_view attributeName = NodeName(reinterpret_cast<xmlNode*>(attribute));
+      hr = CheckIdentity(attributeName, text);
+      if (FAILED(hr)) return hr;
+      LoadProperty(object, attributeName, text);
       if (object.referencedId >= 1 && outputs) {
         outputs->id = object.referencedId;
         outputs->object = nullptr;
@@ -261,9 +321,11 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
     }
     // Only a value element's text is gathered: an object element's would be the whole subtree.
     const std::string_view name = NodeName(node);
-    if (FindProperty(object, name) || name == "id" || name == "idref") {
-      LoadProperty(object, name, TextOf(node));
-      return S_OK;
+    if (FindProperty(object, name) || IsIdentity(name)) {
+      const std::string text = TextOf(node);
+      hr = CheckIdentity(name, text);
+      if (SUCCEEDED(hr)) LoadProperty(object, name, text);
+      return hr;
     }
   }
   for (xmlNode* child = node->children; child; child = child->next) {

@@ -124,6 +124,16 @@ HRESULT ReportLoadError(REFCLSID reportingClass, HRESULT code, std::u16string_vi
   }
 }
 
+HRESULT ReportCause(REFCLSID reportingClass, HRESULT code, std::u16string_view description) {
+  try {
+    ComPtr<ICreateErrorInfo> record = NewRecord();
+    if (record) Install(record, ProgIdOf(reportingClass).value_or(u""), std::u16string(description));
+    return code;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 void DiscardErrorRecord() {
   cvplat::ComPtr<IErrorInfo> record;
   GetErrorInfo(0, record.put());

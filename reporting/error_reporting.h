@@ -18,6 +18,10 @@ HRESULT ReportWrappedError(std::u16string_view operation, HRESULT code);
 HRESULT ReportLoadError(REFCLSID reportingClass, HRESULT code, std::u16string_view typeName,
                         LONG referenceId);
 
+// A failure whose whole description is given, for a cause found deep inside a read: the layers
+// above pass the description on unchanged.
+HRESULT ReportCause(REFCLSID reportingClass, HRESULT code, std::u16string_view description);
+
 // Takes the thread's error record away: a failure the caller deliberately ignores must not leave
 // a description of it for the client to find.
 void DiscardErrorRecord();

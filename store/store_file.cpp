@@ -2,6 +2,7 @@
 // its crash-safe save, and Deserialize with its schema.
 #include <platform/text.h>
 #include <platform/xml.h>
+#include <platform/xml_limits.h>
 
 #include <libxml/tree.h>
 #include <sys/stat.h>
@@ -132,8 +133,15 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
 HRESULT ZelConfigStore::SaveFile(const cvplat::xml::Document& document, const std::string& file) {
   if (!EnsureFolders(file)) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kFolderFailure);
   std::string reason;
-  if ((schema_ && !schema_->Validate(document, &reason)) ||
-      !cvplat::xml::SaveAtomically(file, cvplat::xml::Format(document), &reason))
+  if (schema_ && !schema_->Validate(document, &reason))
+    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
+  const std::string text = cvplat::xml::Format(document);
+  if (text.size() > cvplat::xml::kMaxDocumentBytes)
+    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize",
+                  u"The store file would hold " + cvplat::ToUtf16(std::to_string(text.size())) +
+                      u" bytes; a store file holds at most " +
+                      cvplat::ToUtf16(std::to_string(cvplat::xml::kMaxDocumentBytes)) + u".");
+  if (!cvplat::xml::SaveAtomically(file, text, &reason))
     return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
   return S_OK;
 }
@@ -176,7 +184,11 @@ HRESULT ZelConfigStore::LoadSchema() {
     return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", u"Can not find the XML Schema file: " + path);
   std::string reason;
   schema_ = cvplat::xml::Schema::Load(narrow, &reason);
-  if (!schema_) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
+  // The schema's own faults are told as the schema's, never as faults of the store file.
+  if (!schema_)
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
+                  u"the schema " + std::u16string(kSchemaFile) + u" in the data folder cannot be read: " +
+                      cvplat::ToUtf16(reason));
   return S_OK;
 }
 
