@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/large_store.h"
 #include "support/scratch_registry.h"
 
@@ -37,54 +38,14 @@ namespace {
 using cvplat::Bstr;
 using cvplat::ComPtr;
 using store_building::Make;
-using Clock = std::chrono::steady_clock;
+using bench_support::ChildRun;
+using bench_support::Clock;
+using bench_support::Seconds;
+using bench_support::Spawn;
 
 constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-// The peak resident size of a finished child process, in KiB, and how long it ran.
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;
-  long maxRssKiB = 0;
-  double cpuSeconds = 0;  // user + system
-};
-
-// Starts a program, waits for it and measures it. Runs in the launcher process.
-ChildRun Spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ChildRun run;
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = Seconds(Clock::now() - start);
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.maxRssKiB = usage.ru_maxrss;
-  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return run;
-}
+using bench_support::Median;
 
 // A forked child starts with the resident pages of its parent, and Linux counts them in the
 // child's peak even after exec. Children are therefore started by a launcher process forked

@@ -28,11 +28,24 @@ void KeepFirstError(void* sink, xmlError* error) noexcept {
   }
 }
 
+// The errors of one validation: a document can hold an error an element, so only the first are
+// kept, and the others counted.
+struct Errors {
+  std::vector<std::string>* kept;
+  std::size_t more = 0;
+};
+
 // Called from inside libxml2, so nothing may be thrown through it: an error that cannot be kept
 // for want of memory is dropped (the validation still fails).
 void KeepEveryError(void* sink, xmlError* error) noexcept {
   try {
-    if (error) static_cast<std::vector<std::string>*>(sink)->push_back(Describe(error));
+    auto* errors = static_cast<Errors*>(sink);
+    if (!error) return;
+    if (errors->kept->size() < Schema::kMaxReasons) {
+      errors->kept->push_back(Describe(error));
+    } else {
+      ++errors->more;
+    }
   } catch (...) {
   }
 }
@@ -92,10 +105,12 @@ bool Schema::ValidateAll(const Document& document, std::vector<std::string>* rea
     reasons->push_back("out of memory");
     return false;
   }
-  xmlSchemaSetValidStructuredErrors(validator, KeepEveryError, reasons);
+  Errors errors{reasons};
+  xmlSchemaSetValidStructuredErrors(validator, KeepEveryError, &errors);
   const int result = xmlSchemaValidateDoc(validator, document.get());
   xmlSchemaFreeValidCtxt(validator);
   if (result == 0) return true;
+  if (errors.more > 0) reasons->push_back("and " + std::to_string(errors.more) + " more errors");
   if (reasons->empty()) reasons->push_back("the document is not valid against the schema");
   return false;
 }

@@ -54,7 +54,9 @@ class Schema {
 
   // True when document is valid; otherwise reason names the first error and its line.
   bool Validate(const Document& document, std::string* reason) const;
-  // The same, with every error the validation finds, in document order, each with its line.
+  // The same, with the errors the validation finds, in document order, each with its line: the
+  // first kMaxReasons, then one line telling how many more there were.
+  static constexpr std::size_t kMaxReasons = 100;
   bool ValidateAll(const Document& document, std::vector<std::string>* reasons) const;
 
  private:
@@ -63,12 +65,15 @@ class Schema {
   std::unique_ptr<Parts> parts_;
 };
 
-// Reads a file that may come from anywhere: nothing is fetched from the network, no document
-// type declaration is accepted (a document that carries one is refused), entities are not
-// expanded and nesting is limited by the parser. A byte-order mark, an XML declaration, CRLF
-// line ends, comments, processing instructions and CDATA are all fine; CDATA reads as text and
+// Reads a file that may come from anywhere, in time and memory linear in its size: only a regular
+// file is read (through symbolic links; a FIFO or device is refused without waiting), its bytes
+// are read by this layer and never decompressed, and the limits of xml_limits.h apply (size,
+// nesting, attributes an element, text length). A NUL byte anywhere refuses the file. Nothing is
+// fetched from the network, no document type declaration is accepted (a document that carries
+// one is refused) and entities are not expanded. A byte-order mark, an XML declaration, CRLF line
+// ends, comments, processing instructions and CDATA are all fine; CDATA reads as text and
 // whitespace-only text is kept. On failure the document is empty and reason says why, with the
-// line (and column) where the parser stopped.
+// line (and column) where reading stopped. The parser never writes to stderr.
 Document Load(const std::string& path, std::string* reason);
 // The same for a document held in memory.
 Document Parse(std::string_view text, std::string* reason);

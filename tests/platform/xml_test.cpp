@@ -563,6 +563,22 @@ TEST_F(XmlSchema, ReasonNamesTheFirstErrorAndItsLine) {
 }
 
 // A document built in memory has no lines; its reason names none.
+// A document with an error on every line gets the first ones and a count of the rest.
+TEST_F(XmlSchema, ValidateAllKeepsTheFirstReasonsAndCountsTheRest) {
+  std::string text = "<store version=\"1\">\n";
+  const std::size_t bad = xml::Schema::kMaxReasons + 250;
+  for (std::size_t i = 0; i < bad; ++i) text += "<v>x</v>\n";
+  std::string parseReason;
+  const xml::Document document = xml::Parse(text + "</store>", &parseReason);
+  ASSERT_TRUE(document) << parseReason;
+  std::vector<std::string> reasons;
+  EXPECT_FALSE(schema_->ValidateAll(document, &reasons));
+  ASSERT_EQ(reasons.size(), xml::Schema::kMaxReasons + 1);
+  EXPECT_TRUE(StartsWith(reasons.front(), "line 2: Element 'v'"));
+  EXPECT_TRUE(StartsWith(reasons[xml::Schema::kMaxReasons - 1], "line 101: Element 'v'"));
+  EXPECT_EQ(reasons.back(), "and 250 more errors");
+}
+
 TEST_F(XmlSchema, BuiltDocumentsGetNoMadeUpLine) {
   xml::Document built;
   _xmlNode* root = built.AppendElement(nullptr, "store");
