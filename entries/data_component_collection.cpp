@@ -50,16 +50,9 @@ struct DataComponentTree {
   using Collection = ZelDataComponentCollection;
   using Element = ZelDataComponentBase;
   static const Element* Enclosing(const Collection* collection) { return collection->Structure(); }
-  static const Collection* Holder(const Element* element) {
-    return dynamic_cast<const Collection*>(element->FirstOwner());
-  }
   static const Collection* Nested(const Element* element) {
     const auto* structure = dynamic_cast<const ZelStructure*>(element);
     return structure ? structure->NestedCollection() : nullptr;
-  }
-  template <class Visit>
-  static void ForEachMember(const Collection* collection, Visit visit) {
-    for (const auto& [sortKey, entry] : collection->entries()) visit(entry.value.impl);
   }
 };
 
@@ -82,27 +75,14 @@ void ZelDataComponentCollection::SetStore(const StoreLink& store) {
   for (auto& [sortKey, entry] : entries()) entry.value.impl->SetStore(store);
 }
 
-// Whether candidate encloses this collection at any depth.
-//
-// The enclosing lists cannot decide this alone: they are copies taken when a component is added
-// and when a structure's DataComponents is read, so they never learn of structures wrapped
-// around a tree afterwards (a tree built from the inside out, as the reader builds it), and
-// Remove empties a structure's list, its own entry included. The links followed here are exact
-// at every moment instead: a nested collection knows its structure, a component its owning
-// collection. The walk ends because those links never form a cycle, which this check keeps so.
-bool ZelDataComponentCollection::LiesInside(const ZelDataComponentBase* candidate) const {
-  const ZelDataComponentCollection* collection = this;
-  while (collection && collection->structure_) {
-    const ZelDataComponentBase* structure = collection->structure_;
-    if (structure == candidate) return true;
-    collection = dynamic_cast<const ZelDataComponentCollection*>(structure->FirstOwner());
-  }
-  return false;
-}
-
 HRESULT ZelDataComponentCollection::CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element,
                                              const std::u16string& key) {
-  if (enclosing_.Contains(impl) || LiesInside(impl))
+  // The enclosing lists cannot decide alone whether the component encloses this collection: they
+  // are copies taken when a component is added and when a structure's DataComponents is read, so
+  // they never learn of structures wrapped around a tree afterwards (a tree built from the inside
+  // out, as the reader builds it), and Remove empties a structure's list, its own entry included.
+  // The walk up follows links that are exact at every moment instead.
+  if (enclosing_.Contains(impl) || Nesting<DataComponentTree>::Encloses(impl, this))
     return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
   if (cvplat::FacetOf<ZelStructure>(element) && MemberCount(element) < 1)
     return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kEmptyStructure);

@@ -54,7 +54,6 @@ class ZelDataComponentCollection final
   void OnItemRead(ZelDataComponentBase* impl) { impl->SetStore(Store()); }
 
  private:
-  bool LiesInside(const ZelDataComponentBase* structure) const;
   HRESULT CheckKindRules(ZelDataComponentBase* impl, IZelDataComponent* element) const;
   HRESULT CheckOwnerRules(const ZelDataComponentBase* impl, bool isApiReference) const;
 

@@ -13,12 +13,18 @@ namespace corvane {
 
 inline constexpr std::size_t kMaxNestingLevels = 256;
 
-// The levels of a tree where the element at a collection's level sits below levelsAbove nesting
-// elements: Nested(element) gives the nested collection of an element (or null), Enclosing(
-// collection) the element whose nested collection it is (or null), Holder(element) the collection
-// holding an element (or null), and Members(collection) its elements.
+// The levels of a tree of collections and elements. Tree names the two classes and gives
+// Nested(element), the nested collection of an element (or null), and Enclosing(collection), the
+// element whose nested collection it is (or null). An element sits in one collection at most.
 template <class Tree>
 struct Nesting {
+  using Collection = typename Tree::Collection;
+  using Element = typename Tree::Element;
+
+  static const Collection* Holder(const Element* element) {
+    return dynamic_cast<const Collection*>(element->FirstOwner());
+  }
+
   // Calls visit for every element enclosing the collection, innermost first, until it returns
   // true; returns how many it visited. The walk follows exact links, and it stops past the limit,
   // so even a tree that somehow closed on itself cannot hold it.
@@ -28,7 +34,7 @@ struct Nesting {
     for (auto* element = Tree::Enclosing(collection); element && levels <= kMaxNestingLevels;) {
       ++levels;
       if (visit(element)) break;
-      const auto* holder = Tree::Holder(element);
+      const auto* holder = Holder(element);
       element = holder ? Tree::Enclosing(holder) : nullptr;
     }
     return levels;
@@ -51,9 +57,7 @@ struct Nesting {
   static std::size_t Height(const typename Tree::Element* element) {
     std::size_t below = 0;
     if (const auto* nested = Tree::Nested(element)) {
-      Tree::ForEachMember(nested, [&below](const typename Tree::Element* member) {
-        below = std::max(below, Height(member));
-      });
+      for (const auto& [sortKey, entry] : nested->entries()) below = std::max(below, Height(entry.value.impl));
     }
     return below + 1;
   }

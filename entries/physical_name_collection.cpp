@@ -24,14 +24,7 @@ struct PhysicalNameTree {
   using Collection = ZelPhysicalNameCollection;
   using Element = ZelPhysicalName;
   static const Element* Enclosing(const Collection* collection) { return collection->EnclosingName(); }
-  static const Collection* Holder(const Element* element) {
-    return dynamic_cast<const Collection*>(element->FirstOwner());
-  }
   static const Collection* Nested(const Element* element) { return element->NestedNames(); }
-  template <class Visit>
-  static void ForEachMember(const Collection* collection, Visit visit) {
-    for (const auto& [sortKey, entry] : collection->entries()) visit(entry.value.impl);
-  }
 };
 
 }  // namespace
