@@ -1,6 +1,12 @@
 // The store-file reader. A file Deserialize accepts is saved again, and that saved file reads
 // back to a store that saves to the very same bytes; a file it refuses is reported as a failed
 // Deserialize with a description.
+//
+// Compiling the schema costs far more than reading a small file, and a store compiles it on its
+// first read. So the target compiles the schema once and checks each input against it itself: a
+// file the schema refuses goes to one store kept for the whole run, which every read has failed
+// before it changed anything (only a read that succeeds uses a store up); a file the schema
+// accepts goes to new stores, as a client's file would.
 #include <corvane/corvane.h>
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
@@ -8,11 +14,13 @@
 #include <platform/registry.h>
 #include <platform/runtime.h>
 #include <platform/text.h>
+#include <platform/xml.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,13 +34,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kSchemaFile = "ZelConfigurationStore_1-6.xsd";
+
 // The registry names a data folder holding the shipped schema, in both views.
-void SetUpOnce() {
+void SetUpDataFolder() {
   const fs::path folder = fuzz_support::ScratchFolder();
   setenv("CORVANE_REGISTRY", (folder / "registry.txt").c_str(), 1);
   fs::create_directories(folder / "data");
-  fs::copy_file(fs::path(CORVANE_SOURCE_DIR) / "data" / "ZelConfigurationStore_1-6.xsd",
-                folder / "data" / "ZelConfigurationStore_1-6.xsd",
+  fs::copy_file(fs::path(CORVANE_SOURCE_DIR) / "data" / kSchemaFile, folder / "data" / kSchemaFile,
                 fs::copy_options::overwrite_existing);
   const std::string data = (folder / "data").string();
   for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
@@ -70,33 +79,82 @@ std::string TakeDescription() {
   return description;
 }
 
+// A failed read must say so, and say why when the reason is known.
+void CheckRefusal(HRESULT read, const std::string& reason) {
+  const std::string description = TakeDescription();
+  const bool described = description.find(": Deserialize failed.  ") != std::string::npos;
+  // The reason travels as UTF-16 in the record, so it is compared after the same round trip.
+  const bool explained = reason.empty() || description.find(cvplat::ToUtf8(cvplat::ToUtf16(reason))) != std::string::npos;
+  if (described && explained) return;
+  std::fprintf(stderr, "status %08x, description \"%s\", reason \"%s\"\n", static_cast<unsigned>(read),
+               description.c_str(), reason.c_str());
+  fuzz_support::Fail(described ? "a refused file's description lacks the reason it was refused"
+                               : "a refused file gives no Deserialize failure description");
+}
+
+// What every input shares; never destroyed, as libFuzzer may end the process at any point.
+struct Fixture {
+  std::unique_ptr<cvplat::xml::Schema> schema;
+  ComPtr<IZelConfigStore> refusing;  // every read it was given failed, so it reads again
+};
+
+const Fixture& TheFixture() {
+  static const Fixture* const fixture = [] {
+    SetUpDataFolder();
+    auto* made = new Fixture;
+    std::string reason;
+    made->schema = cvplat::xml::Schema::Load((fuzz_support::ScratchFolder() / "data" / kSchemaFile).string(), &reason);
+    if (!made->schema) std::fprintf(stderr, "%s\n", reason.c_str());
+    Check(made->schema != nullptr, "the shipped schema cannot be compiled");
+    // A read of a file that is not there compiles the store's schema, then fails.
+    made->refusing = NewStore();
+    const HRESULT read = made->refusing->Deserialize(PathText(fuzz_support::ScratchFolder() / "absent.xml").get());
+    Check(FAILED(read), "a file that does not exist was read");
+    TakeDescription();
+    return made;
+  }();
+  return *fixture;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = (SetUpOnce(), true);
-  static_cast<void>(ready);
+  const Fixture& fixture = TheFixture();
   const fs::path folder = fuzz_support::ScratchFolder();
   const fs::path input = folder / "input.xml";
   fuzz_support::WriteFile(input, std::string_view(reinterpret_cast<const char*>(data), size));
 
+  std::string reason;
+  const cvplat::xml::Document document = cvplat::xml::Load(input.string(), &reason);
+  if (!document || !fixture.schema->Validate(document, &reason)) {
+    const HRESULT read = fixture.refusing->Deserialize(PathText(input).get());
+    if (SUCCEEDED(read)) {
+      std::fprintf(stderr, "reason \"%s\"\n", reason.c_str());
+      fuzz_support::Fail("the store read a file its reader or schema refuses");
+    }
+    CheckRefusal(read, reason);
+    return 0;
+  }
+
   ComPtr<IZelConfigStore> store = NewStore();
   const HRESULT read = store->Deserialize(PathText(input).get());
   if (FAILED(read)) {
-    const std::string description = TakeDescription();
-    if (description.find(": Deserialize failed.  ") == std::string::npos) {
-      std::fprintf(stderr, "status %08x, description \"%s\"\n", static_cast<unsigned>(read),
-                   description.c_str());
-      fuzz_support::Fail("a refused file gives no Deserialize failure description");
-    }
+    CheckRefusal(read, {});
     return 0;
   }
   const fs::path first = folder / "first.xml";
   const fs::path second = folder / "second.xml";
-  Check(store->Serialize(PathText(first).get()) == S_OK, "an accepted store cannot be saved");
+  if (store->Serialize(PathText(first).get()) != S_OK) {
+    std::fprintf(stderr, "%s\n", TakeDescription().c_str());
+    fuzz_support::Fail("an accepted store cannot be saved");
+  }
   // Read back from the same path, since a saved store names the file it was read from.
   fs::copy_file(first, input, fs::copy_options::overwrite_existing);
   ComPtr<IZelConfigStore> again = NewStore();
-  Check(again->Deserialize(PathText(input).get()) == S_OK, "a saved store cannot be read back");
+  if (again->Deserialize(PathText(input).get()) != S_OK) {
+    std::fprintf(stderr, "%s\n", TakeDescription().c_str());
+    fuzz_support::Fail("a saved store cannot be read back");
+  }
   Check(again->Serialize(PathText(second).get()) == S_OK, "a store read back cannot be saved");
   Check(fuzz_support::ReadFile(first) == fuzz_support::ReadFile(second),
         "a saved store does not read back to the same file");
