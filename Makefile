@@ -51,9 +51,10 @@ fuzz: deps
 	  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build build-fuzz -j$(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	for t in $(FUZZ_TARGETS); do \
+	  dict=; if [ -f fuzz/$$t.dict ]; then dict=-dict=../../fuzz/$$t.dict; fi; \
 	  mkdir -p build-fuzz/fuzz/corpus/$$t && \
 	  (cd build-fuzz/fuzz && ./$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
-	    -rss_limit_mb=4096 corpus/$$t ../../fuzz/corpus/$$t) || exit 1; \
+	    -rss_limit_mb=4096 $$dict corpus/$$t ../../fuzz/corpus/$$t) || exit 1; \
 	done
 
 clean:
