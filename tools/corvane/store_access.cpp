@@ -1,9 +1,8 @@
 #include "tools/corvane/store_access.h"
 
 #include "tools/corvane/failure.h"
-#include "tools/corvane/store_file_lock.h"
-
 #include <corvane/interface_traits.h>
+#include <corvane/store_edit.h>
 #include <platform/bstr_string.h>
 
 #include <cstdlib>
@@ -47,11 +46,15 @@ ComPtr<IZelConfigStore> ReadStore(const std::string& file) {
   return store;
 }
 
+// The library's edit holds the file's lock from the read to the save, and refuses to save over a
+// change made meanwhile by a writer that did not take the lock.
 std::string EditStore(const std::string& file, const std::function<std::string(IZelConfigStore*)>& change) {
-  const StoreFileLock lock(file);
-  ComPtr<IZelConfigStore> store = ReadStore(file);
+  corvane::StoreEdit edit(file);
+  Check(edit.status(), "cannot read the store file " + file);
+  ComPtr<IZelConfigStore> store;
+  Check(edit.Store(store.put()), "cannot read the store file " + file);
   std::string done = change(store.get());
-  Check(store->Serialize(Bstr::FromUtf8(file).get()), "cannot save the store file " + file);
+  Check(edit.Commit(), "cannot save the store file " + file);
   return done;
 }
 
