@@ -147,6 +147,16 @@ HRESULT CheckIdentity(std::string_view name, std::string_view text) {
                          u"\" is out of range: a reference id is \"p\" followed by a number from 1 to 2147483647.");
 }
 
+// A value the parser took in pieces (text split by comments or CDATA sections) may add up to
+// more than one value may hold; it is refused, as a save of it would be.
+HRESULT CheckReadLength(std::string_view name, const std::string& text) {
+  if (text.size() <= cvplat::xml::kMaxTextBytes) return S_OK;
+  return ReportCause(CLSID_ZelConfigStore, E_ZELCONFIG_DESERIALIZE_FAILED,
+                     u"The value of " + cvplat::ToUtf16(name) + u" holds " + cvplat::ToUtf16(std::to_string(text.size())) +
+                         u" bytes; a store file holds at most " +
+                         cvplat::ToUtf16(std::to_string(cvplat::xml::kMaxTextBytes)) + u" in one value.");
+}
+
 // The element of an object while it is written, as a description names it: its class and name.
 std::string ObjectText(const xmlNode* element, const XMLSerialize* object) {
   std::string text = element && element->name ? reinterpret_cast<const char*>(element->name) : "object";
@@ -324,6 +334,7 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
     if (FindProperty(object, name) || IsIdentity(name)) {
       const std::string text = TextOf(node);
       hr = CheckIdentity(name, text);
+      if (SUCCEEDED(hr)) hr = CheckReadLength(name, text);
       if (SUCCEEDED(hr)) LoadProperty(object, name, text);
       return hr;
     }

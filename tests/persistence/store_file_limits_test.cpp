@@ -148,6 +148,11 @@ TEST_F(StoreFileLimitsTest, HostileInputsAreRefusedWithTheirReason) {
       EXPECT_EQ(detail, c.detail);
     }
   }
+  // Text split by a comment is one value, and its length counts whole.
+  const std::string half(limits::kMaxTextBytes / 2 + 1, 'a');
+  const auto [hr, detail] = Read(Root("<Description>" + half + "<!---->" + half + "</Description>"));
+  EXPECT_EQ(hr, E_ZELCONFIG_DESERIALIZE_FAILED);
+  EXPECT_EQ(detail, "The value of Description holds 10000002 bytes; a store file holds at most 10000000 in one value.");
   // The largest id that fits defines its object.
   auto other = OtherStore();
   WriteAll(Work() / "max.xml", SessionsDocument("<ZelDriverSession id=\"p2147483647\"><Name>DS</Name></ZelDriverSession>"));
