@@ -18,6 +18,8 @@
 #include <limits>
 #include <new>
 
+#include "thread_slot.h"
+
 namespace {
 
 constexpr std::size_t kLocaleCapacity = 64;
@@ -94,7 +96,21 @@ class ThreadCollator {
   bool opened_ = false;
 };
 
-thread_local ThreadCollator t_collator;
+cvplat::ThreadSlot<ThreadCollator> t_collator;
+
+// The thread's collator; null when there is none and none can be made (code-unit order then).
+UCollator* ThreadCollatorNow() {
+  ThreadCollator* held = t_collator.get();
+  if (!held) {
+    held = new (std::nothrow) ThreadCollator;
+    if (!held) return nullptr;
+    if (!t_collator.set(held)) {
+      delete held;
+      return nullptr;
+    }
+  }
+  return held->Get();
+}
 
 bool FitsIcuLength(std::u16string_view text) {
   return text.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -119,7 +135,7 @@ std::u16string_view View(BSTR text) {
 namespace cvplat {
 
 int CollateCompare(std::u16string_view left, std::u16string_view right) {
-  UCollator* collator = t_collator.Get();
+  UCollator* collator = ThreadCollatorNow();
   if (collator != nullptr && FitsIcuLength(left) && FitsIcuLength(right)) {
     const UCollationResult order =
         ucol_strcoll(collator, IcuData(left), static_cast<std::int32_t>(left.size()),
@@ -141,7 +157,7 @@ int CollateCompare(std::u16string_view left, std::u16string_view right) {
 // as unsigned char, which is the order ICU keys are made for.
 std::string CollationSortKey(std::u16string_view text) {
   std::string key;
-  UCollator* collator = t_collator.Get();
+  UCollator* collator = ThreadCollatorNow();
   if (collator != nullptr && FitsIcuLength(text)) {
     const auto length = static_cast<std::int32_t>(text.size());
     key.resize(text.size() * 4 + 16);

@@ -4,6 +4,10 @@
 #include <platform/bstr_string.h>
 #include <platform/errorinfo.h>
 
+#include <new>
+
+#include "thread_slot.h"
+
 namespace cvplat {
 namespace {
 
@@ -60,7 +64,11 @@ class ErrorRecord final : public ComObject<ErrorRecord, IErrorInfo, ICreateError
   DWORD helpContext_ = 0;
 };
 
-thread_local ComPtr<IErrorInfo> t_record;
+// The record of each thread, held in a holder the slot deletes when the thread ends.
+struct ThreadRecord {
+  ComPtr<IErrorInfo> record;
+};
+ThreadSlot<ThreadRecord> t_record;
 
 }  // namespace
 }  // namespace cvplat
@@ -72,12 +80,23 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
 }
 
 HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
-  cvplat::t_record = perrinfo;
+  cvplat::ThreadRecord* held = cvplat::t_record.get();
+  if (!held) {
+    if (!perrinfo) return S_OK;  // nothing to forget
+    held = new (std::nothrow) cvplat::ThreadRecord;
+    if (!held) return E_OUTOFMEMORY;
+    if (!cvplat::t_record.set(held)) {
+      delete held;
+      return E_OUTOFMEMORY;
+    }
+  }
+  held->record = perrinfo;
   return S_OK;
 }
 
 HRESULT GetErrorInfo(ULONG, IErrorInfo** pperrinfo) {
   if (!pperrinfo) return E_POINTER;
-  *pperrinfo = cvplat::t_record.detach();
+  cvplat::ThreadRecord* held = cvplat::t_record.get();
+  *pperrinfo = held ? held->record.detach() : nullptr;
   return *pperrinfo ? S_OK : S_FALSE;
 }

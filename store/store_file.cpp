@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::u16string_view kSchemaFile = u"ZelConfigurationStore_1-6.xsd";
 constexpr std::u16string_view kFolderFailure = u"Can not create file or directory.";
+// An out-of-memory failure says so: a description without a reason leaves the user guessing.
+constexpr std::u16string_view kMemoryRanOut = u"Memory ran out.";
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -124,7 +126,7 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
   });
   // Ids live for one write, however it ended.
   for (XMLSerialize* written : context.written) written->assignedId = 0;
-  if (hr == E_OUTOFMEMORY) return ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED);
+  if (hr == E_OUTOFMEMORY) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kMemoryRanOut);
   return hr;
 }
 
@@ -169,7 +171,7 @@ HRESULT ZelConfigStore::Deserialize(BSTR DataStoreFileSpec) {
     }
     return result;
   });
-  if (hr == E_OUTOFMEMORY && emptied) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize");
+  if (hr == E_OUTOFMEMORY && emptied) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", kMemoryRanOut);
   return hr;
 }
 
