@@ -242,16 +242,22 @@ std::vector<BYTE> ToBytes(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
-bool ParseValueData(LineReader& reader, DWORD& type, std::vector<BYTE>& data) {
+// Why a line is refused, for people; null when it is not.
+using Refusal = const char*;
+
+constexpr Refusal kBadQuotedText = "the value's text is not a well-formed quoted string";
+constexpr Refusal kBadHexList = "the value's bytes are not two-digit hexadecimal numbers separated by commas";
+
+Refusal ParseValueData(LineReader& reader, DWORD& type, std::vector<BYTE>& data) {
   std::string_view tag;
-  if (!reader.ReadUntil(':', tag)) return false;
-  const auto readString = [&](DWORD stringType, bool terminated) {
+  if (!reader.ReadUntil(':', tag)) return "the value's type must be followed by ':'";
+  const auto readString = [&](DWORD stringType, bool terminated) -> Refusal {
     std::string text;
-    if (!reader.ReadQuoted(text)) return false;
+    if (!reader.ReadQuoted(text)) return kBadQuotedText;
     if (terminated) text += '\0';
     type = stringType;
     data = ToBytes(text);
-    return true;
+    return nullptr;
   };
   if (EqualsNoCase(tag, "sz")) return readString(kTypeSz, true);
   if (EqualsNoCase(tag, "expand_sz")) return readString(kTypeExpandSz, true);
@@ -259,44 +265,56 @@ bool ParseValueData(LineReader& reader, DWORD& type, std::vector<BYTE>& data) {
   if (EqualsNoCase(tag, "expand_sz_noterm")) return readString(kTypeExpandSz, false);
   if (EqualsNoCase(tag, "dword")) {
     DWORD number = 0;
-    if (!reader.ReadHexNumber(8, number)) return false;
+    if (!reader.ReadHexNumber(8, number)) return "a dword value needs one to eight hexadecimal digits";
     type = kTypeDword;
     data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
             static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
-    return true;
+    return nullptr;
   }
   if (EqualsNoCase(tag, "hex")) {
     type = kTypeBinary;
-    return reader.ReadHexList(data);
+    return reader.ReadHexList(data) ? nullptr : kBadHexList;
   }
   if (tag.size() > 5 && EqualsNoCase(tag.substr(0, 4), "hex(") && tag.back() == ')') {
     LineReader number(tag.substr(4, tag.size() - 5));
-    if (!number.ReadHexNumber(8, type) || !number.AtEnd()) return false;
-    return reader.ReadHexList(data);
+    if (!number.ReadHexNumber(8, type) || !number.AtEnd()) {
+      return "the type in hex(...) is not a hexadecimal number";
+    }
+    return reader.ReadHexList(data) ? nullptr : kBadHexList;
   }
-  return false;
+  return "the value's type is not one the registry knows";
 }
 
-bool ParseValueLine(std::string_view line, RegistryKey& key) {
+Refusal ParseValueLine(std::string_view line, RegistryKey& key) {
   LineReader reader(line);
   std::string name;
-  if (!reader.Consume('@') && (!reader.ReadQuoted(name) || !IsValidValueName(name))) return false;
+  if (!reader.Consume('@')) {
+    if (!reader.ReadQuoted(name)) return "a line that is not a key must start with @ or a quoted value name";
+    if (!IsValidValueName(name)) return "the value name is longer than 16383 characters";
+  }
   reader.SkipBlanks();
-  if (!reader.Consume('=')) return false;
+  if (!reader.Consume('=')) return "'=' must follow the value name";
   reader.SkipBlanks();
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!ParseValueData(reader, type, data)) return false;
+  if (const Refusal refusal = ParseValueData(reader, type, data)) return refusal;
   reader.SkipBlanks();
-  if (!reader.AtEnd() || key.FindValue(name) != nullptr) return false;
+  if (!reader.AtEnd()) return "something follows the value's data";
+  if (key.FindValue(name) != nullptr) return "the key already has a value of this name";
   key.SetValue(name, type, std::move(data));
-  return true;
+  return nullptr;
 }
 
-bool ParseSectionPath(std::string_view inner, KeyPath& path) {
+Refusal ParseSectionPath(std::string_view inner, KeyPath& path) {
   path.clear();
-  if (!AppendRelativePath(path, inner) || path.empty() || path.size() > kMaxKeyDepth) return false;
-  return EqualsNoCase(path[0], kLocalMachine) || EqualsNoCase(path[0], kCurrentUser);
+  if (!AppendRelativePath(path, inner) || path.empty()) {
+    return "a key name in the path is empty, longer than 255 bytes or holds a control character";
+  }
+  if (path.size() > kMaxKeyDepth) return "the key path is deeper than 512 keys";
+  if (!EqualsNoCase(path[0], kLocalMachine) && !EqualsNoCase(path[0], kCurrentUser)) {
+    return "a key path must start with HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER";
+  }
+  return nullptr;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -307,30 +325,47 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// One line of the file, read into the tree.
+Refusal ParseLine(std::string_view line, RegistryTree& tree,
+                  std::unordered_set<const RegistryKey*>& sections, RegistryKey*& current,
+                  KeyPath& path) {
+  // A line break is never part of a longer sequence, so line by line is the whole text.
+  if (!IsValidUtf8(line)) return "the line is not valid UTF-8";
+  line = TrimBlanks(line);
+  if (line.empty() || line.front() == ';' || line.front() == '#') return nullptr;
+  if (line.front() == '[') {
+    if (line.back() != ']') return "a key line must end with ']'";
+    if (const Refusal refusal = ParseSectionPath(line.substr(1, line.size() - 2), path)) {
+      return refusal;
+    }
+    current = tree.Ensure(path).first;
+    if (current == nullptr) return "the key cannot be made";
+    if (!sections.insert(current).second) return "the key already had a section above";
+    return nullptr;
+  }
+  if (current == nullptr) return "a value before the first key";
+  return ParseValueLine(line, *current);
+}
+
 }  // namespace
 
-std::optional<RegistryTree> ParseRegistryText(std::string_view text) {
-  if (!IsValidUtf8(text)) return std::nullopt;
+std::optional<RegistryTree> ParseRegistryText(std::string_view text, RegistryTextError* error) {
   RegistryTree tree;
   std::unordered_set<const RegistryKey*> sections;
   RegistryKey* current = nullptr;
   std::size_t start = 0;
+  std::size_t number = 0;
   KeyPath path;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = TrimBlanks(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']' || !ParseSectionPath(line.substr(1, line.size() - 2), path)) {
-        return std::nullopt;
-      }
-      current = tree.Ensure(path).first;
-      if (current == nullptr || !sections.insert(current).second) return std::nullopt;
-      continue;
+    ++number;
+    const Refusal refusal = ParseLine(text.substr(start, end - start), tree, sections, current, path);
+    if (refusal != nullptr) {
+      if (error != nullptr) *error = {number, refusal};
+      return std::nullopt;
     }
-    if (current == nullptr || !ParseValueLine(line, *current)) return std::nullopt;
+    start = end + 1;
   }
   return tree;
 }

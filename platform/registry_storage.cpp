@@ -1,5 +1,6 @@
 #include "registry_storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <platform/registry.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,13 +118,14 @@ void Remember(const std::string& fileName, const FileIdentity& identity, long lo
 }
 
 // Opens the file without blocking (a FIFO named as the registry would otherwise hang the open)
-// and refuses anything but a regular file of sane size. Returns 0 or an errno; EINVAL for a file
-// that is not a registry file at all.
+// and refuses anything but a regular file of sane size. Returns 0 or an errno: EINVAL for what
+// is not a regular file, EFBIG for a file over the size limit.
 int OpenRegistryFile(const std::string& fileName, FileDescriptor& fd, struct stat& info) {
   fd.reset(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   if (::fstat(fd.get(), &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode) || info.st_size > kMaxRegistryFileSize) return EINVAL;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  if (info.st_size > kMaxRegistryFileSize) return EFBIG;
   return 0;
 }
 
@@ -140,7 +143,7 @@ int ReadOpenFile(const FileDescriptor& fd, off_t expected, std::string& contents
     if (got == 0) return 0;
     if (contents.size() + static_cast<std::size_t>(got) >
         static_cast<std::size_t>(kMaxRegistryFileSize)) {
-      return EINVAL;
+      return EFBIG;
     }
     contents.append(buffer, static_cast<std::size_t>(got));
   }
@@ -148,6 +151,13 @@ int ReadOpenFile(const FileDescriptor& fd, off_t expected, std::string& contents
 
 LONG ReadErrorFrom(int error) {
   return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB;
+}
+
+// What an errno from OpenRegistryFile or ReadOpenFile means for the file, for people.
+std::string ReadProblem(int error) {
+  if (error == EINVAL) return "not a regular file";
+  if (error == EFBIG) return "larger than 256 MiB";
+  return std::string("cannot be read: ") + std::strerror(error);
 }
 
 RegistrySnapshot EmptyRegistry() {
@@ -214,9 +224,48 @@ std::string DirectoryOf(const std::string& fileName) {
   return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+// Makes the folder and every missing parent with mode 0755 whatever the umask, as the file itself
+// gets its mode: every user reads the machine's registry. Returns 0 or an errno.
+int MakeFolders(const std::string& folder) {
+  for (std::size_t at = 1;; ++at) {
+    at = folder.find('/', at);
+    const std::string prefix = folder.substr(0, at);
+    struct stat info {};
+    if (::stat(prefix.c_str(), &info) != 0) {
+      if (::mkdir(prefix.c_str(), 0755) == 0) {
+        ::chmod(prefix.c_str(), 0755);
+      } else if (errno != EEXIST) {
+        return errno;
+      }
+    }
+    if (at == std::string::npos) return 0;
+  }
+}
+
+// Temporary files are written only under the writer lock, so one found by the lock's holder was
+// left by a writer that died before its rename.
+void RemoveDeadTemporaries(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + ".tmp";
+  DIR* folder = ::opendir(DirectoryOf(fileName).c_str());
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    // mkostemp's six characters after the prefix, and nothing but regular files.
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+  }
+  ::closedir(folder);
+}
+
 // Writes a complete temporary file next to the registry and renames it over the registry, so the
 // file is replaced whole or not at all.
 LONG ReplaceFile(const std::string& fileName, std::string_view contents, FileIdentity& written) {
+  RemoveDeadTemporaries(fileName);
   std::string tempName = fileName + ".tmpXXXXXX";
   std::vector<char> pattern(tempName.begin(), tempName.end());
   pattern.push_back('\0');
@@ -248,12 +297,17 @@ LONG ReplaceFile(const std::string& fileName, std::string_view contents, FileIde
 
 // Holds an exclusive flock on "<file>.lock" for its lifetime. The lock file is never removed:
 // removing it would let two writers lock different files. flock needs no write access, so a
-// lock file created by another user still works.
+// lock file created by another user still works. The first writer on a machine makes the folder.
 class WriterLock {
  public:
-  explicit WriterLock(const std::string& fileName)
-      : fd_(::open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                   0644)) {
+  explicit WriterLock(const std::string& fileName) : fd_(Open(fileName)) {
+    if (!fd_.valid() && errno == ENOENT) {
+      if (const int error = MakeFolders(DirectoryOf(fileName)); error != 0) {
+        status_ = WriteErrorFrom(error);
+        return;
+      }
+      fd_.reset(Open(fileName));
+    }
     if (!fd_.valid()) {
       status_ = WriteErrorFrom(errno);
       return;
@@ -268,6 +322,10 @@ class WriterLock {
   LONG status() const { return status_; }
 
  private:
+  static int Open(const std::string& fileName) {
+    return ::open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
+
   FileDescriptor fd_;
   LONG status_ = ERROR_SUCCESS;
 };
@@ -358,6 +416,30 @@ LONG ModifyRegistry(const std::string& fileName, const RegistryChange& change) {
 }  // namespace cvplat::registry_detail
 
 namespace cvplat {
+
+RegistryFileState InspectRegistryFile() {
+  using namespace registry_detail;
+  RegistryFileState state;
+  FileDescriptor fd(-1);
+  struct stat info {};
+  std::string text;
+  int error = OpenRegistryFile(RegistryFileName(), fd, info);
+  if (error == 0) error = ReadOpenFile(fd, info.st_size, text);
+  if (error == ENOENT) return state;
+  state.exists = true;
+  if (error != 0) {
+    state.status = ReadErrorFrom(error);
+    state.reason = ReadProblem(error);
+    return state;
+  }
+  RegistryTextError malformed;
+  if (!ParseRegistryText(text, &malformed)) {
+    state.status = ERROR_BADDB;
+    state.reason = malformed.reason;
+    state.line = malformed.line;
+  }
+  return state;
+}
 
 struct RegistryBatch::State : registry_detail::BatchState {};
 

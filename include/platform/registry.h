@@ -1,12 +1,16 @@
 // A file-backed registry. The file named by CORVANE_REGISTRY holds every key and value; every call
 // checks whether the file changed and re-reads it when it did, and writes replace it by atomic
-// rename under a lock file, so several processes can share it. Keys and value names compare
-// without regard to letter case. A file that is malformed, not a regular file or beyond the
-// registry's limits (key names of 255 bytes, value names of 16 383 characters, 512 levels of
-// keys) fails every call with ERROR_BADDB and is never overwritten.
+// rename under a lock file, so several processes can share it; the first write makes the file's
+// folder (and its parents) when it does not exist yet. Keys and value names compare without
+// regard to letter case. A file that is malformed, not a regular file or beyond the registry's
+// limits (key names of 255 bytes, value names of 16 383 characters, 512 levels of keys) fails
+// every call with ERROR_BADDB and is never overwritten.
 #pragma once
 
 #include <platform/types.h>
+
+#include <cstddef>
+#include <string>
 
 struct RegistryKeyHandle;
 using HKEY = RegistryKeyHandle*;
@@ -60,6 +64,16 @@ LONG RegCloseKey(HKEY hKey);
 namespace cvplat {
 // The machine-wide file used when CORVANE_REGISTRY is not set.
 inline constexpr const char* kDefaultRegistryFile = "/var/lib/corvane/registry.txt";
+
+// The registry file as it is now, and why the registry refuses it when it does.
+struct RegistryFileState {
+  bool exists = false;          // a missing file is an empty registry, not a fault
+  LONG status = ERROR_SUCCESS;  // what every registry call returns while the file is like this
+  std::string reason;           // for people, when status is not ERROR_SUCCESS
+  std::size_t line = 0;         // the first malformed line, counted from 1; 0 for the whole file
+};
+// Reads the file named by CORVANE_REGISTRY afresh. Throws std::bad_alloc.
+RegistryFileState InspectRegistryFile();
 
 // Makes the registry writes of the calling thread one rewrite of the file, all or nothing:
 //

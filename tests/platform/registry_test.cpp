@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <platform/registry.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -713,10 +714,26 @@ TEST_F(RegistryTest, WriteThatCannotCompleteLeavesTheFileAsItWas) {
   EXPECT_TRUE(StrayFiles().empty());
 }
 
-TEST_F(RegistryTest, WriteIntoAMissingFolderFails) {
-  ::setenv("CORVANE_REGISTRY", (folder_ / "missing" / "registry.txt").c_str(), 1);
+// On a fresh machine the first write makes the registry's folder and its parents, open to
+// readers whatever the umask; reading makes nothing. A file in the way is not replaced.
+TEST_F(RegistryTest, WriteIntoAMissingFolderMakesIt) {
+  const fs::path missing = folder_ / "missing";
+  ::setenv("CORVANE_REGISTRY", (missing / "deeper" / "registry.txt").c_str(), 1);
+  EXPECT_EQ(QueryAt(HKEY_CURRENT_USER, nullptr, "V").status, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(fs::exists(missing));
+  const mode_t previous = ::umask(077);
+  const LONG status = SetDword(HKEY_CURRENT_USER, "V", 1);
+  ::umask(previous);
+  ASSERT_EQ(status, ERROR_SUCCESS);
+  for (const fs::path& made : {missing, missing / "deeper"}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms(0755)) << made;
+  }
+  EXPECT_EQ(QueryAt(HKEY_CURRENT_USER, nullptr, "V").data, "\x01\0\0\0"s);
+
+  WriteFile("not a folder");
+  ::setenv("CORVANE_REGISTRY", (fs::path(file_) / "below" / "registry.txt").c_str(), 1);
   EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "V", 1), ERROR_CANTWRITE);
-  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  EXPECT_EQ(ReadFile(), "not a folder");
 }
 
 TEST_F(RegistryTest, WriteIntoAReadOnlyFolderIsDeniedAndChangesNothing) {
