@@ -41,8 +41,9 @@ bench: deps
 # Kills a writer in the middle of saving, a thousand times, and checks the file stays whole.
 stress:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
-	cmake --build build-test -j$(JOBS) --target platform_tests
+	cmake --build build-test -j$(JOBS) --target platform_tests store_tests
 	KILL_TRIALS=1000 build-test/tests/platform_tests --gtest_filter='*Kill*'
+	KILL_TRIALS=1000 build-test/tests/store_tests --gtest_filter='*Kill*'
 
 # New inputs a run finds are kept in build-fuzz/fuzz/corpus/<target>; copy the ones worth keeping
 # into fuzz/corpus/<target> so that every test run replays them.

@@ -1,4 +1,5 @@
-// Loading type libraries from files and from the registry, and registering them.
+// Loading type libraries from files and from the registry, registering them, and checking what
+// of a registration is in place.
 //
 // TypeLib keys are shared between the two registry views, as the object runtime shares them, so
 // they are written to both; Interface keys belong to the native view, next to the class keys.
@@ -132,6 +133,12 @@ HRESULT ReadAttr(ITypeLib* library, LibAttr* out) {
   return S_OK;
 }
 
+std::string NameOf(ITypeLib* library) {
+  BSTR nameText = nullptr;
+  library->GetDocumentation(-1, &nameText, nullptr, nullptr, nullptr);
+  return ToUtf8(Bstr::Adopt(nameText).view());
+}
+
 // The identifiers and names of the library's interfaces.
 std::vector<std::pair<GUID, std::string>> InterfacesOf(ITypeLib* library) {
   std::vector<std::pair<GUID, std::string>> found;
@@ -156,9 +163,7 @@ std::vector<std::pair<GUID, std::string>> InterfacesOf(ITypeLib* library) {
 
 LONG WriteRegistration(ITypeLib* library, const LibAttr& attr, const std::string& path,
                        const std::string& helpDir) {
-  BSTR nameText = nullptr;
-  library->GetDocumentation(-1, &nameText, nullptr, nullptr, nullptr);
-  const std::string name = ToUtf8(Bstr::Adopt(nameText).view());
+  const std::string name = NameOf(library);
   const std::string versionKey = VersionKey(attr.libid, attr.major, attr.minor);
   const std::string libid = GuidToString(attr.libid);
   const std::string version = Hex(attr.major) + "." + Hex(attr.minor);
@@ -185,6 +190,36 @@ LONG WriteRegistration(ITypeLib* library, const LibAttr& attr, const std::string
 }
 
 }  // namespace
+
+void CheckTypeLibRegistration(ITypeLib* library, const std::string& path, RegistrationGaps& gaps) {
+  LibAttr attr{};
+  const bool described = SUCCEEDED(ReadAttr(library, &attr));
+  const std::string libid = GuidToString(attr.libid);
+  ++gaps.checked;
+  std::string what = "type library " + NameOf(library) + " " + Hex(attr.major) + "." + Hex(attr.minor) + " " + libid;
+  if (!described) {
+    gaps.missing.push_back(std::move(what));
+    return;
+  }
+  const std::string file = VersionKey(attr.libid, attr.major, attr.minor) + "\\" + Hex(attr.lcid) + "\\win64";
+  std::optional<std::string> other;
+  bool complete = true;
+  for (REGSAM view : kBothViews) {
+    const std::optional<std::string> registered = GetString(view, file, nullptr);
+    if (registered == path) continue;
+    complete = false;
+    if (registered && !registered->empty() && !other) other = registered;
+  }
+  if (!complete) gaps.missing.push_back(other ? what + ", registered for " + *other : what);
+  for (const auto& [iid, interfaceName] : InterfacesOf(library)) {
+    ++gaps.checked;
+    const std::string key = "Interface\\" + GuidToString(iid);
+    if (GetString(KEY_WOW64_64KEY, key + "\\TypeLib", nullptr) != libid) {
+      gaps.missing.push_back("interface " + interfaceName + " " + GuidToString(iid));
+    }
+  }
+}
+
 }  // namespace cvplat
 
 HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {

@@ -1,7 +1,6 @@
-// Registration of the library's classes in the registry, as the platform's registrar writes it
-// for a 64-bit in-process server: the ProgID keys, which the platform shares between its two
-// registry views, are written in both; the class keys live in the native view only, where the
-// 64-bit loader looks. Then the type library the file carries is registered.
+// Registration of the library's classes and of the type library the file carries, in one
+// registry batch: the registry file is rewritten once, so whatever stops a registration (a
+// failure, a kill) leaves the registry as it was or fully registered, never in between.
 #include "store/class_table.h"
 #include "store/server_exports.h"
 
@@ -19,9 +18,6 @@
 namespace corvane {
 namespace {
 
-constexpr REGSAM kBothViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-constexpr REGSAM kNativeView[] = {KEY_WOW64_64KEY};
-
 // The full path of this library, as loaded.
 std::string ModulePath() {
   Dl_info info{};
@@ -30,67 +26,8 @@ std::string ModulePath() {
   return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
 }
 
-LONG SetString(REGSAM view, const std::string& key, const char* name, const std::string& value) {
-  return cvplat::SetRegistryString(HKEY_CLASSES_ROOT, view, key, name, value);
-}
-LONG CreateEmptyKey(REGSAM view, const std::string& key) {
-  return cvplat::CreateRegistryKey(HKEY_CLASSES_ROOT, view, key);
-}
-LONG DeleteTree(REGSAM view, const std::string& key) {
-  return cvplat::DeleteRegistryTree(HKEY_CLASSES_ROOT, view, key);
-}
-
-// The steps of one class's registration, in the registrar's order; the first failure ends it.
-LONG RegisterOne(const ClassInfo& info, const std::string& module) {
-  const std::string description = std::string(info.name) + " Class";
-  const std::string clsid = cvplat::GuidToString(*info.clsid);
-  const std::string versioned = VersionedProgId(info);
-  const std::string independent = VersionIndependentProgId(info);
-  const std::string classKey = "CLSID\\" + clsid;
-  LONG status = ERROR_SUCCESS;
-  auto step = [&](LONG result) {
-    if (status == ERROR_SUCCESS) status = result;
-    return status == ERROR_SUCCESS;
-  };
-  for (REGSAM view : kBothViews) {
-    step(SetString(view, versioned, nullptr, description)) && step(SetString(view, versioned + "\\CLSID", nullptr, clsid)) &&
-        step(SetString(view, independent, nullptr, description)) &&
-        step(SetString(view, independent + "\\CLSID", nullptr, clsid)) &&
-        step(SetString(view, independent + "\\CurVer", nullptr, versioned));
-  }
-  for (REGSAM view : kNativeView) {
-    step(DeleteTree(view, classKey)) && step(SetString(view, classKey, nullptr, description)) &&
-        step(SetString(view, classKey + "\\ProgID", nullptr, versioned)) &&
-        step(SetString(view, classKey + "\\VersionIndependentProgID", nullptr, independent)) &&
-        step(CreateEmptyKey(view, classKey + "\\Programmable")) &&
-        step(SetString(view, classKey + "\\InprocServer32", nullptr, module)) &&
-        step(SetString(view, classKey + "\\InprocServer32", "ThreadingModel", "Apartment")) &&
-        step(SetString(view, classKey + "\\TypeLib", nullptr, cvplat::GuidToString(LIBID_CORVANELib)));
-  }
-  return status;
-}
-
-LONG UnregisterOne(const ClassInfo& info) {
-  LONG status = ERROR_SUCCESS;
-  for (REGSAM view : kBothViews) {
-    for (const std::string& key : {VersionedProgId(info), VersionIndependentProgId(info)}) {
-      if (status == ERROR_SUCCESS) status = DeleteTree(view, key);
-    }
-  }
-  for (REGSAM view : kNativeView) {
-    if (status == ERROR_SUCCESS) status = DeleteTree(view, "CLSID\\" + cvplat::GuidToString(*info.clsid));
-  }
-  return status;
-}
-
-// One class's writes reach the file in one rewrite. What was written before a failing write is
-// still saved, as it would be one write at a time.
-template <class Writes>
-LONG InOneRewrite(Writes writes) {
-  cvplat::RegistryBatch batch;
-  const LONG status = writes();
-  const LONG saved = batch.Commit();
-  return status != ERROR_SUCCESS ? status : saved;
+cvplat::ServerClass ServerClassOf(const ClassInfo& info) {
+  return {info.name, *info.clsid, VersionedProgId(info), VersionIndependentProgId(info), LIBID_CORVANELib};
 }
 
 // The type library this file carries, registered with the folder it is in as its help folder.
@@ -109,6 +46,17 @@ HRESULT UnregisterOwnTypeLibrary() {
   return hr == TYPE_E_REGISTRYACCESS ? S_OK : hr;
 }
 
+// Runs the writes in one batch and writes the file only when all of them succeeded. Inside a
+// caller's batch the writes join it, and whether they reach the file is the caller's to decide.
+template <class Writes>
+HRESULT AllOrNothing(Writes writes) {
+  cvplat::RegistryBatch batch;
+  if (batch.status() != ERROR_SUCCESS) return HRESULT_FROM_WIN32(batch.status());
+  const HRESULT hr = writes();
+  if (FAILED(hr)) return hr;
+  return HRESULT_FROM_WIN32(batch.Commit());
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -116,20 +64,24 @@ HRESULT DllRegisterServer() {
   return cvplat::Guarded([] {
     const std::string module = corvane::ModulePath();
     if (module.empty()) return E_FAIL;
-    for (const corvane::ClassInfo& info : corvane::Classes()) {
-      const LONG status = corvane::InOneRewrite([&] { return corvane::RegisterOne(info, module); });
-      if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return corvane::RegisterOwnTypeLibrary(module);
+    return corvane::AllOrNothing([&] {
+      for (const corvane::ClassInfo& info : corvane::Classes()) {
+        const LONG status = cvplat::RegisterServerClass(corvane::ServerClassOf(info), module);
+        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+      }
+      return corvane::RegisterOwnTypeLibrary(module);
+    });
   });
 }
 
 HRESULT DllUnregisterServer() {
   return cvplat::Guarded([] {
-    for (const corvane::ClassInfo& info : corvane::Classes()) {
-      const LONG status = corvane::InOneRewrite([&] { return corvane::UnregisterOne(info); });
-      if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    }
-    return corvane::UnregisterOwnTypeLibrary();
+    return corvane::AllOrNothing([] {
+      for (const corvane::ClassInfo& info : corvane::Classes()) {
+        const LONG status = cvplat::UnregisterServerClass(corvane::ServerClassOf(info));
+        if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+      }
+      return corvane::UnregisterOwnTypeLibrary();
+    });
   });
 }

@@ -20,71 +20,21 @@
 #include <vector>
 
 #include "store/class_table.h"
+#include "store/registration_entries.h"
 #include "store/server_exports.h"
 #include "store/type_library_description.h"
+#include "support/file_text.h"
 #include "support/scratch_registry.h"
 
 namespace {
 
 using cvplat::ComPtr;
 
-// A string value under HKEY_CLASSES_ROOT in one view; nullopt when the key or value is missing.
-std::optional<std::string> ReadClassesValue(REGSAM view, const std::string& key, const char* name = nullptr) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) return std::nullopt;
-  char buffer[1024] = {};
-  DWORD size = sizeof buffer;
-  DWORD type = 0;
-  const LONG status = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::string(buffer);
-}
-
-bool KeyExists(REGSAM view, const std::string& key) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) return false;
-  RegCloseKey(handle);
-  return true;
-}
-
-std::string SelfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-struct Expected {
-  REGSAM view;
-  std::string key;
-  const char* name;
-  std::string value;
-};
-
-// Every key and value registration writes for one class.
-std::vector<Expected> EntriesOf(const corvane::ClassInfo& info) {
-  const std::string name = info.name;
-  const std::string description = name + " Class";
-  const std::string clsid = cvplat::GuidToString(*info.clsid);
-  const std::string versioned = "Corvane." + name + ".1";
-  const std::string independent = "Corvane." + name;
-  std::vector<Expected> entries;
-  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-    entries.push_back({view, versioned, nullptr, description});
-    entries.push_back({view, versioned + "\\CLSID", nullptr, clsid});
-    entries.push_back({view, independent, nullptr, description});
-    entries.push_back({view, independent + "\\CLSID", nullptr, clsid});
-    entries.push_back({view, independent + "\\CurVer", nullptr, versioned});
-  }
-  const std::string classKey = "CLSID\\" + clsid;
-  entries.push_back({KEY_WOW64_64KEY, classKey, nullptr, description});
-  entries.push_back({KEY_WOW64_64KEY, classKey + "\\ProgID", nullptr, versioned});
-  entries.push_back({KEY_WOW64_64KEY, classKey + "\\VersionIndependentProgID", nullptr, independent});
-  entries.push_back({KEY_WOW64_64KEY, classKey + "\\InprocServer32", nullptr, SelfPath()});
-  entries.push_back({KEY_WOW64_64KEY, classKey + "\\InprocServer32", "ThreadingModel", "Apartment"});
-  entries.push_back({KEY_WOW64_64KEY, classKey + "\\TypeLib", nullptr, cvplat::GuidToString(LIBID_CORVANELib)});
-  return entries;
-}
+using registration_testing::EntriesOf;
+using registration_testing::Expected;
+using registration_testing::KeyExists;
+using registration_testing::ReadClassesValue;
+using registration_testing::SelfPath;
 
 TEST(ServerRegistration, WritesEveryKeyOfEveryClassAndUnregistrationRemovesThem) {
   testing_support::ScratchRegistry registry;
@@ -183,26 +133,26 @@ TEST(ServerRegistration, VersionInformationCarriesTheSelfRegistrationMarker) {
   EXPECT_STREQ(static_cast<const char*>(value), "");
 }
 
-// A write that fails part way (here: the registry file may not grow past a size) ends the
-// registration with the failure; what was written before stays.
-TEST(ServerRegistration, StopsAtTheFirstFailedWriteAndKeepsWhatWasWritten) {
+// A write that fails (here: the registry file may not grow past a size) fails the registration
+// and leaves the registry as it was: the registration is written in one piece or not at all.
+TEST(ServerRegistration, FailedWriteLeavesTheRegistryAsItWas) {
   testing_support::ScratchRegistry registry;
+  registry.SetString(KEY_WOW64_64KEY, "SOFTWARE\\ZEL", "Before", "kept");
+  const std::string before = testing_support::ReadAll(registry.folder() / "registry.txt");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16 * 1024, 16 * 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const HRESULT hr = DllRegisterServer();
-    _exit(FAILED(hr) ? 0 : 1);
+    _exit(DllRegisterServer() == HRESULT_FROM_WIN32(ERROR_CANTWRITE) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "registration should have failed";
-  const auto classes = corvane::Classes();
-  EXPECT_TRUE(KeyExists(KEY_WOW64_64KEY, "Corvane." + std::string(classes.front().name) + ".1"));
-  EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY, "CLSID\\" + cvplat::GuidToString(*classes.back().clsid)));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "registration should have failed to write";
+  EXPECT_EQ(testing_support::ReadAll(registry.folder() / "registry.txt"), before);
+  EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY, "Corvane." + std::string(corvane::Classes().front().name) + ".1"));
 }
 
 TEST(ServerFactories, UnknownClassIsNotAvailable) {
