@@ -60,10 +60,21 @@ TEST_F(InitTest, SecondRunFindsEverythingInPlaceAndChangesNothing) {
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadAll(files[i]), before[i]) << files[i];
 }
 
-class WhereTest : public CliTest {};
+// where reports everything; when the store cannot be read it then exits with 1, saying why in
+// the words a store command would use.
+class WhereTest : public CliTest {
+ protected:
+  Json WhereWithoutStore() const {
+    const CliResult result = Run({"where", "--json"});
+    const Json where = ParsedOutput(result);
+    EXPECT_EQ(result.status, 1) << Describe({"where", "--json"}, result);
+    EXPECT_EQ(result.err, "corvane: " + where["Actual location"].value("State", "") + "\n");
+    return where;
+  }
+};
 
 TEST_F(WhereTest, NothingSetIsReportedAndStoreCommandsSayWhy) {
-  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  const Json where = WhereWithoutStore();
   EXPECT_EQ(where["Registry file state"], "does not exist yet (nothing is set)");
   const Json missing = {{"64-bit view", nullptr}, {"32-bit view", nullptr}, {"State", "missing: neither registry view names it"}};
   EXPECT_EQ(where["Data folder (ZelDataDir)"], missing);
@@ -84,7 +95,7 @@ struct ConflictCase {
   const char* report;  // where's entry for the setting
 };
 
-class WhereConflictTest : public CliTest, public ::testing::WithParamInterface<ConflictCase> {};
+class WhereConflictTest : public WhereTest, public ::testing::WithParamInterface<ConflictCase> {};
 
 TEST_P(WhereConflictTest, OneViewChangedIsAConflict) {
   Init();
@@ -92,7 +103,7 @@ TEST_P(WhereConflictTest, OneViewChangedIsAConflict) {
   const std::string elsewhere = (Folder() / "elsewhere").string();
   registry_.SetString(KEY_WOW64_32KEY, c.key, c.value, elsewhere);
 
-  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  const Json where = WhereWithoutStore();
   const Json& setting = where[c.report];
   EXPECT_EQ(setting["32-bit view"], elsewhere);
   EXPECT_NE(setting["64-bit view"], elsewhere);
@@ -116,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WhereConflictTest, MasterConflictIsTheStoresOwnRefusal) {
   Init();
   registry_.SetString(KEY_WOW64_32KEY, kMasterKey, "MasterStore", (Folder() / "elsewhere.xml").string());
-  const Json where = ParsedOutput(Succeed({"where", "--json"}));
+  const Json where = WhereWithoutStore();
   EXPECT_EQ(where["Actual location"],
             Json({{"File", nullptr},
                   {"State", "no store file named (--store) and no master store:\n"

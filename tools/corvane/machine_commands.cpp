@@ -84,18 +84,24 @@ int RunInit(const InitOptions& options) {
   return kSuccess;
 }
 
+// The whole report, then status 1 when the registry file cannot be read or when a store command
+// would fail to read its store (none set, conflicting settings, a file that does not read), with
+// the reason a store command would give.
 int RunWhere(const std::string& store, bool json) {
   Json where = Json::object();
   const std::string registry = RegistryFile();
-  std::error_code error;
+  const cvplat::RegistryFileState registryState = cvplat::InspectRegistryFile();
+  const bool registryReadable = registryState.status == ERROR_SUCCESS;
   where["Registry file"] = registry;
-  where["Registry file state"] = fs::exists(registry, error) ? "exists" : "does not exist yet (nothing is set)";
+  where["Registry file state"] = DescribeRegistryFile(registryState);
   where["Data folder (ZelDataDir)"] = DescribeSetting(ReadSetting(kDataFolderSetting), true);
   where["Master store (MasterStore)"] = DescribeSetting(ReadSetting(kMasterStoreSetting), false);
   const char* processDefault = std::getenv("CORVANEDEFAULT");
   where["Process default (CORVANEDEFAULT)"] = (processDefault && *processDefault) ? Json(processDefault) : Json(nullptr);
+  where["Library registration"] = DescribeLibraryRegistration(registryReadable);
 
   Json actual = Json::object();
+  bool storeReadable = false;
   try {
     const std::string file = ChooseStoreFile(store);
     actual["File"] = file;
@@ -106,6 +112,7 @@ int RunWhere(const std::string& store, bool json) {
       read->get_ActualLocation(location.put());
       actual["File"] = location.utf8();
       actual["State"] = "reads as a valid store";
+      storeReadable = true;
     } catch (const CommandFailure& failure) {
       actual["State"] = failure.what();
     }
@@ -115,6 +122,10 @@ int RunWhere(const std::string& store, bool json) {
   }
   where["Actual location"] = actual;
   Print(json ? where.dump(2) + "\n" : RenderTree(where));
+  std::fflush(stdout);
+  if (!registryReadable)
+    throw CommandFailure("the registry file " + registry + " cannot be used: " + DescribeRegistryFile(registryState));
+  if (!storeReadable) throw CommandFailure(actual["State"].get<std::string>());
   return kSuccess;
 }
 

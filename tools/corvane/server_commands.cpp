@@ -7,28 +7,12 @@
 #include <corvane/corvane.h>
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace corvane_cli {
 namespace {
-
-// The library this tool itself runs with: the installed one, for an installed tool. (Asked of
-// the loader by name: the anchor variable the tool refers to is copied into the tool itself.)
-std::string OwnLibrary() {
-  void* handle = dlopen("libcorvane.so.1", RTLD_NOW | RTLD_NOLOAD);
-  link_map* map = nullptr;
-  std::string path;
-  if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
-    char resolved[4096];
-    path = realpath(map->l_name, resolved) ? resolved : map->l_name;
-  }
-  if (handle) dlclose(handle);
-  if (path.empty()) throw CommandFailure("cannot tell where the corvane library is; name it");
-  return path;
-}
 
 std::string StatusText(HRESULT hr) {
   char text[96];
@@ -42,7 +26,7 @@ std::string StatusText(HRESULT hr) {
 }
 
 int CallEntry(const std::string& named, const char* entry, const char* done) {
-  const std::string library = named.empty() ? OwnLibrary() : named;
+  const std::string library = named.empty() ? CorvaneLibrary() : named;
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw CommandFailure("cannot load " + library + ": " + dlerror());
   using Entry = HRESULT (*)();
