@@ -3,10 +3,10 @@
 // Deserialize with a description.
 //
 // Compiling the schema costs far more than reading a small file, and a store compiles it on its
-// first read. So the target compiles the schema once and checks each input against it itself: a
-// file the schema refuses goes to one store kept for the whole run, which every read has failed
-// before it changed anything (only a read that succeeds uses a store up); a file the schema
-// accepts goes to new stores, as a client's file would.
+// first read. So the target compiles the schema once, checks each input against it itself and
+// hands it to every store it makes: a file the schema refuses goes to one store kept for the whole
+// run, which every read has failed before it changed anything (only a read that succeeds uses a
+// store up); a file the schema accepts goes to new stores, as a client's file would.
 #include <corvane/corvane.h>
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "store/config_store.h"
 
 using cvplat::Bstr;
 using cvplat::ComPtr;
@@ -56,11 +57,17 @@ void SetUpDataFolder() {
   }
 }
 
-ComPtr<IZelConfigStore> NewStore() {
+// A new store; given a schema, it uses that one instead of compiling its own on the first read.
+ComPtr<IZelConfigStore> NewStore(const std::shared_ptr<const cvplat::xml::Schema>& schema = nullptr) {
   ComPtr<IZelConfigStore> store;
   Check(CoCreateInstance(CLSID_ZelConfigStore, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore,
                          store.put_void()) == S_OK,
         "no store");
+  if (schema) {
+    auto* impl = cvplat::FacetOf<corvane::ZelConfigStore>(store.get());
+    Check(impl != nullptr, "the store is not the library's own");
+    impl->AttachSchema(schema);
+  }
   return store;
 }
 
@@ -94,7 +101,7 @@ void CheckRefusal(HRESULT read, const std::string& reason) {
 
 // What every input shares; never destroyed, as libFuzzer may end the process at any point.
 struct Fixture {
-  std::unique_ptr<cvplat::xml::Schema> schema;
+  std::shared_ptr<const cvplat::xml::Schema> schema;
   ComPtr<IZelConfigStore> refusing;  // every read it was given failed, so it reads again
 };
 
@@ -136,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  ComPtr<IZelConfigStore> store = NewStore();
+  ComPtr<IZelConfigStore> store = NewStore(fixture.schema);
   const HRESULT read = store->Deserialize(PathText(input).get());
   if (FAILED(read)) {
     CheckRefusal(read, {});
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Read back from the same path, since a saved store names the file it was read from.
   fs::copy_file(first, input, fs::copy_options::overwrite_existing);
-  ComPtr<IZelConfigStore> again = NewStore();
+  ComPtr<IZelConfigStore> again = NewStore(fixture.schema);
   if (again->Deserialize(PathText(input).get()) != S_OK) {
     std::fprintf(stderr, "%s\n", TakeDescription().c_str());
     fuzz_support::Fail("a saved store cannot be read back");

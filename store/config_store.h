@@ -62,6 +62,9 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
 
   ZelStoreCollections* Collections() const { return record_.get(); }
   const LocationSetting& DataFolder() const { return dataFolder_; }
+  // A schema compiled elsewhere, used as if the first read had compiled it (for a program that
+  // reads many files into new stores, such as the store-file fuzz target).
+  void AttachSchema(std::shared_ptr<const cvplat::xml::Schema> schema) { schema_ = std::move(schema); }
 
  protected:
   HRESULT FinalConstruct() override;
@@ -98,7 +101,7 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   StoreLink record_;
   bool deserialized_ = false;
   // Attached by the first read that gets as far as the schema; every later read and write uses it.
-  std::unique_ptr<cvplat::xml::Schema> schema_;
+  std::shared_ptr<const cvplat::xml::Schema> schema_;
 };
 
 }  // namespace corvane
