@@ -125,6 +125,9 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
       if (FAILED(hr)) return hr;
       hr = self().CheckAdd(impl, element, key);
       if (FAILED(hr)) return hr;
+      // Once the element is stored, linking it must not fail for want of memory.
+      impl->ReserveOwner();
+      if constexpr (kElementHasReferrers()) impl->ReserveReferrer();
       Insert(element, impl, key);
       self().LinkAdded(impl);
       return S_OK;

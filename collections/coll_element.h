@@ -26,6 +26,8 @@ class ZelCollElement {
   virtual std::u16string CollectionKey() const = 0;
 
   void AddOwner(ZelCollection* owner) { owners_.Add(owner); }  // recorded once
+  // Makes room for one more owner, so that recording it cannot fail.
+  void ReserveOwner() { owners_.Reserve(1); }
   void RemoveOwner(ZelCollection* owner) { owners_.Remove(owner); }
   std::size_t OwnerCount() const { return owners_.size(); }
   // The first collection that took the element and still holds it, or null.
@@ -45,6 +47,8 @@ class ZelGlobalCollElement : public ZelCollElement {
   static constexpr IID kFacetId = {0xEAE72777, 0x81C1, 0x4CFC, {0x86, 0xD8, 0x91, 0xFA, 0x4B, 0xF4, 0x29, 0x52}};
 
   void AddReferrer(ZelCSComponentBase* referrer) { referrers_.Add(referrer); }  // recorded once
+  // Makes room for one more referrer, so that recording it cannot fail.
+  void ReserveReferrer() { referrers_.Reserve(1); }
   void RemoveReferrer(ZelCSComponentBase* referrer) { referrers_.Remove(referrer); }
   void ForgetReferrers() { referrers_.Clear(); }
   std::size_t ReferrerCount() const { return referrers_.size(); }

@@ -86,11 +86,14 @@ class KeyedEntries {
 
   // Moves an entry to a new key (the caller has checked that it is free).
   void Rekey(iterator it, std::u16string_view newKey) {
+    // Everything that needs memory is made before the entry leaves the map, so running out of
+    // memory cannot lose it; moving the node back in allocates nothing.
     std::string sortKey = cvplat::CollationSortKey(newKey);
+    std::u16string key(newKey);
     cursorValid_ = false;
     auto node = map_.extract(it);
     node.key() = std::move(sortKey);
-    node.mapped().key = std::u16string(newKey);
+    node.mapped().key = std::move(key);
     map_.insert(std::move(node));
   }
 

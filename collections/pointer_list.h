@@ -16,19 +16,23 @@ namespace corvane {
 template <class T>
 class PointerList {
  public:
-  // Adds item unless it is listed already. May throw std::bad_alloc, leaving the list as it was.
+  // Adds item unless it is listed already. Throws std::bad_alloc only when the list has no room
+  // (see Reserve), leaving it as it was; an index that cannot grow is dropped, not thrown over.
   void Add(T* item) {
     if (Contains(item)) return;
     slots_.push_back(item);
-    try {
-      if (!index_.empty() || slots_.size() > kDirectSearch) Index(slots_.size() - 1);
-    } catch (...) {
-      slots_.pop_back();
-      index_.clear();  // perhaps half built: searching directly is always right
-      throw;
-    }
     ++count_;
+    if (!index_.empty() || slots_.size() > kDirectSearch) {
+      try {
+        Index(slots_.size() - 1);
+      } catch (...) {
+        index_.clear();  // perhaps half built: searching directly is always right
+      }
+    }
   }
+
+  // Makes room for extra more entries, so that adding them cannot fail.
+  void Reserve(std::size_t extra) { slots_.reserve(slots_.size() + extra); }
 
   void Remove(const T* item) {
     const std::size_t at = item ? Position(item) : kNone;

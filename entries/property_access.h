@@ -62,7 +62,13 @@ inline HRESULT StoreKey(ZelCollElement& element, REFCLSID reportingClass, cvplat
                         cvplat::Bstr newValue, bool rekey) {
   cvplat::Bstr old = std::exchange(field, std::move(newValue));
   if (!rekey) return S_OK;
-  const HRESULT hr = element.NotifyOwners(field.view(), old.view());
+  HRESULT hr = S_OK;
+  try {
+    hr = element.NotifyOwners(field.view(), old.view());
+  } catch (...) {
+    field = std::move(old);  // memory ran out before any owner was asked
+    throw;
+  }
   if (SUCCEEDED(hr)) return S_OK;
   const cvplat::Bstr refused = std::exchange(field, std::move(old));
   return ReportError(reportingClass, hr, u"put_Name", refused.view());

@@ -88,6 +88,8 @@ HRESULT ZelPublishedAPICollection::Add(IZelPublishedAPI* element) {
       return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"Add", key);
     if (store && impl->StoreRecord() && impl->StoreRecord() != store)
       return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+    impl->ReserveOwner();  // linking must not fail once the element is stored
+    impl->ReserveReferrer();
     Insert(element, impl, key);
     impl->AddOwner(this);
     if (store) impl->SetStore(Store());

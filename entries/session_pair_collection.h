@@ -19,6 +19,7 @@ class SessionPairCollection : public GlobalCollection<Derived, IColl, IElem, Zel
  public:
   // The other collection's internal insert: no checks; this collection becomes an owner only.
   void InsertSession(IElem* element, ZelSessionBase* impl) {
+    impl->ReserveOwner();  // linking must not fail once the element is stored
     this->Insert(element, impl, impl->CollectionKey());
     impl->AddOwner(this);
     self().JoinedSession(impl);

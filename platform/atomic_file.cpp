@@ -49,6 +49,15 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
     *reason = Failure(target, "cannot be written, as no file can be created beside it", errno);
     return false;
   }
+  // Made before the rename: once the file is replaced, the save must not fail for want of memory.
+  std::string folderPath;
+  try {
+    folderPath = FolderOf(target);
+  } catch (...) {
+    unlink(temporary.c_str());
+    close(fd);
+    throw;
+  }
   const char* failed = nullptr;
   int error = 0;
   if (!WriteAll(fd, text) || !ApplyRights(fd, rights) || fsync(fd) != 0) {
@@ -67,7 +76,7 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
     return false;
   }
   // The rename itself reaches the disk only with the folder.
-  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);
     close(folder);

@@ -3,6 +3,7 @@
 // Memory layout of one allocation:  [uint32 byte count][characters...][0 terminator]
 // The BSTR points at the first character, so it can be handed to code that expects a plain
 // zero-terminated string, while the prefix keeps the real length (embedded zeros allowed).
+#include <platform/allocation_failure.h>
 #include <platform/bstr.h>
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ UINT LengthOf(const OLECHAR* text) {
 }  // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  if (length > kMaxLength) return nullptr;
+  if (length > kMaxLength || cvplat::AllocationShouldFail()) return nullptr;
   const std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
   auto* block = static_cast<unsigned char*>(std::malloc(kPrefixSize + bytes + sizeof(OLECHAR)));
   if (block == nullptr) return nullptr;

@@ -1,6 +1,7 @@
 // Class registration and creation by class identity. Classes of libraries loaded into the
 // process register themselves; other classes are found through the registry
 // (CLSID\{...}\InprocServer32 names the library, whose DllGetClassObject hands out factories).
+#include <platform/allocation_failure.h>
 #include <platform/bstr_string.h>
 #include <platform/object.h>
 #include <platform/registry.h>
@@ -225,5 +226,5 @@ void CoFreeUnusedLibraries() {
   }
 }
 
-void* CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb ? cb : 1); }
+void* CoTaskMemAlloc(std::size_t cb) { return cvplat::AllocationShouldFail() ? nullptr : std::malloc(cb ? cb : 1); }
 void CoTaskMemFree(void* pv) { std::free(pv); }

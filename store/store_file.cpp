@@ -171,7 +171,11 @@ HRESULT ZelConfigStore::Deserialize(BSTR DataStoreFileSpec) {
     }
     return result;
   });
-  if (hr == E_OUTOFMEMORY && emptied) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", kMemoryRanOut);
+  if (hr == E_OUTOFMEMORY && emptied) {
+    // Memory ran out part way through the walk: what was read so far goes.
+    EmptyStore();
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", kMemoryRanOut);
+  }
   return hr;
 }
 
