@@ -10,6 +10,7 @@
 CORVANE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 // S_OK when no object of the library is alive and no factory is locked; S_FALSE otherwise.
 CORVANE_EXPORT HRESULT DllCanUnloadNow();
-// Writes (or removes) the registry entries of every class, stopping at the first failure.
+// Writes (or removes) the registry entries of every class and the type library in one registry
+// batch: the registry file gets all of them or, on any failure, none.
 CORVANE_EXPORT HRESULT DllRegisterServer();
 CORVANE_EXPORT HRESULT DllUnregisterServer();
