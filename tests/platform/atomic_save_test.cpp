@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/file_text.h"
+#include "support/kill_trials.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -188,17 +189,6 @@ TEST_F(AtomicSave, TemporaryFileIsPrivateAndLockedWhileWritten) {
   EXPECT_EQ(ReadAll(path), "saved after the writer died");
 }
 
-int KillTrials() {
-  const char* text = getenv("KILL_TRIALS");
-  if (text != nullptr) {
-    char* end = nullptr;
-    const long trials = strtol(text, &end, 10);
-    if (end != text && *end == '\0' && trials > 0 && trials <= 1000000)
-      return static_cast<int>(trials);
-  }
-  return 20;
-}
-
 // A writer killed at any moment leaves the file whole, old or new, and at most its own temporary
 // file, which the next save removes.
 TEST_F(AtomicSave, KilledWriterLeavesTheOldOrTheNewFile) {
@@ -210,23 +200,17 @@ TEST_F(AtomicSave, KilledWriterLeavesTheOldOrTheNewFile) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> delay(0, 20'000'000);  // nanoseconds
-  const int trials = KillTrials();
+  const int trials = testing_support::KillTrials(20);
   for (int trial = 0; trial < trials; ++trial) {
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      std::string reason;
-      for (unsigned i = 1;; ++i) {
-        if (!xml::SaveAtomically(path, i % 2 ? b : a, &reason)) _exit(1);
-      }
-    }
-    const timespec pause{0, delay(random)};
-    nanosleep(&pause, nullptr);
-    kill(writer, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "trial " << trial << ": the writer ended by itself, status " << status;
+    const bool killed = testing_support::KillWhileWorking(
+        [&] {
+          std::string reason;
+          for (unsigned i = 1;; ++i) {
+            if (!xml::SaveAtomically(path, i % 2 ? b : a, &reason)) return;
+          }
+        },
+        delay(random));
+    ASSERT_TRUE(killed) << "trial " << trial << ": the writer ended by itself";
     const std::string seen = ReadAll(path);
     ASSERT_TRUE(seen == a || seen == b) << "trial " << trial << ": " << seen.size() << " bytes";
     ASSERT_LE(Temporaries(folder_, "store.xml").size(), 1u) << "trial " << trial;

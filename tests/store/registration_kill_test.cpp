@@ -63,21 +63,13 @@ TEST(RegistrationKill, KilledRegistrationLeavesAllOrNothing) {
 
   const int trials = testing_support::KillTrials(10);
   for (int trial = 0; trial < trials; ++trial) {
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      while (DllRegisterServer() == S_OK && DllUnregisterServer() == S_OK) {
-      }
-      _exit(1);
-    }
-    const long long wait = delay(random);
-    const timespec pause{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
-    nanosleep(&pause, nullptr);
-    kill(writer, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "trial " << trial << ": the writer ended by itself, status " << status;
+    const bool killed = testing_support::KillWhileWorking(
+        [] {
+          while (DllRegisterServer() == S_OK && DllUnregisterServer() == S_OK) {
+          }
+        },
+        delay(random));
+    ASSERT_TRUE(killed) << "trial " << trial << ": the writer ended by itself";
     ASSERT_TRUE(WholeOrNone(entries)) << "trial " << trial;
     ASSERT_LE(Temporaries(registry.folder()), 1u) << "trial " << trial;
   }

@@ -2,7 +2,11 @@
 // it high), else the test's own small number.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -14,6 +18,23 @@ inline int KillTrials(int fallback) {
     if (end != text && *end == '\0' && trials > 0 && trials <= 1000000) return static_cast<int>(trials);
   }
   return fallback;
+}
+
+// Runs work in a child process until it is killed after pause nanoseconds. True when the child
+// was killed, false when it ended by itself first (work returns only when it failed).
+template <class Work>
+bool KillWhileWorking(Work work, long long pause) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    work();
+    _exit(1);
+  }
+  const timespec wait{static_cast<time_t>(pause / 1'000'000'000), static_cast<long>(pause % 1'000'000'000)};
+  nanosleep(&wait, nullptr);
+  kill(child, SIGKILL);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace testing_support
