@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <mutex>
 #include <new>
@@ -24,9 +25,15 @@ T* Checked(T* made) {
 
 }  // namespace
 
+// The parser's start-up does not make the schema module's built-in types: the first schema
+// compiled makes them, unguarded, so two threads compiling their first schemas at once would
+// both build the table. They are made here, once, before any thread can compile one.
 void Initialize() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlSchemaInitTypes();
+  });
 }
 
 Document::Document() {
