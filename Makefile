@@ -1,13 +1,14 @@
 # Two entry points: `make demo` runs the main job, `make test` runs the whole test suite
 # (a normal build with GCC, then an AddressSanitizer + UndefinedBehaviorSanitizer build with Clang
-# that also runs every fuzz target for a few seconds over its saved corpus). `make fuzz` runs the
-# fuzz targets for longer (FUZZ_SECONDS each).
+# that also runs every fuzz target for a few seconds over its saved corpus, then the thread tests
+# alone in a ThreadSanitizer build with Clang). `make fuzz` runs the fuzz targets for longer
+# (FUZZ_SECONDS each).
 JOBS ?= 2
 CMAKE_COMMON := -DCORVANE_WERROR=ON
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS := registry_file elf_version numeric_text message_format store_file
 
-.PHONY: deps demo test test-normal test-sanitize bench fuzz stress clean
+.PHONY: deps demo test test-normal test-sanitize test-thread bench fuzz stress clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,7 +19,7 @@ demo: deps
 	cmake --build build-demo -j$(JOBS) --target corvane-cli
 	bash tools/demo.sh build-demo/tools/corvane/corvane
 
-test: deps test-normal test-sanitize
+test: deps test-normal test-sanitize test-thread
 
 test-normal:
 	rm -rf build-test
@@ -32,6 +33,16 @@ test-sanitize:
 	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure
+
+# Only the thread tests and what they link are built, to keep the run short: they are the tests
+# that use the library on several threads at once.
+test-thread:
+	rm -rf build-tsan
+	CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_TSAN=ON \
+	  -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	cmake --build build-tsan -j$(JOBS) --target threads_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest -R '^threads_tests$$' --no-tests=error --output-on-failure
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF $(CMAKE_COMMON)
@@ -59,4 +70,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf build-demo build-test build-asan build-bench build-fuzz
+	rm -rf build-demo build-test build-asan build-tsan build-bench build-fuzz
