@@ -20,21 +20,24 @@ std::uint32_t Load32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// True when some offset of the file holds a complete version note with these numbers.
+// True when some offset of the file holds a complete version note with these numbers. A note
+// in a section or segment aligned to 8 bytes pads its name to 8, so its numbers may start 20 or
+// 24 bytes into the note.
 bool HoldsNote(const std::uint8_t* data, std::size_t size, const cvplat::FileVersion& version) {
-  constexpr std::size_t kNoteSize = 28;
-  for (std::size_t i = 0; i + kNoteSize <= size; ++i) {
-    const std::uint8_t* note = data + i;
-    if (Load32(note) != 8 || Load32(note + 4) != 8 || Load32(note + 8) != cvplat::kVersionNoteType ||
-        std::memcmp(note + 12, "Corvane", 8) != 0) {
-      continue;
+  for (const std::size_t descriptor : {std::size_t{20}, std::size_t{24}}) {
+    for (std::size_t i = 0; i + descriptor + 8 <= size; ++i) {
+      const std::uint8_t* note = data + i;
+      if (Load32(note) != 8 || Load32(note + 4) != 8 || Load32(note + 8) != cvplat::kVersionNoteType ||
+          std::memcmp(note + 12, "Corvane", 8) != 0) {
+        continue;
+      }
+      bool same = true;
+      for (std::size_t part = 0; part < 4; ++part) {
+        const std::uint8_t* stored = note + descriptor + 2 * part;
+        same = same && static_cast<std::uint16_t>(stored[0] | (stored[1] << 8)) == version.parts[part];
+      }
+      if (same) return true;
     }
-    bool same = true;
-    for (int part = 0; part < 4; ++part) {
-      const auto stored = static_cast<std::uint16_t>(note[20 + 2 * part] | (note[21 + 2 * part] << 8));
-      same = same && stored == version.parts[part];
-    }
-    if (same) return true;
   }
   return false;
 }
