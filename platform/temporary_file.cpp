@@ -51,7 +51,11 @@ void RemoveIfDead(int folder, const char* name) {
 }  // namespace
 
 std::string TemporaryPrefix(const std::string& target) {
-  return "." + BaseNameOf(target) + ".tmp-";
+  // Appended piece by piece: GCC 12's optimizer warns falsely about "." + std::string&&.
+  std::string prefix(1, '.');
+  prefix += BaseNameOf(target);
+  prefix += ".tmp-";
+  return prefix;
 }
 
 void SweepDeadTemporaries(const std::string& target) {
