@@ -1,9 +1,8 @@
 // Replacing a file so that a crash, a full disk or a concurrent reader never sees it half written.
 #include <errno.h>
 #include <fcntl.h>
+#include <platform/file_io.h>
 #include <platform/xml.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -11,21 +10,6 @@
 #include "temporary_file.h"
 
 namespace cvplat::xml {
-namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason) {
   using namespace save_detail;
@@ -54,32 +38,37 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
   try {
     folderPath = FolderOf(target);
   } catch (...) {
-    unlink(temporary.c_str());
-    close(fd);
+    io::Remove(temporary.c_str());
+    io::Close(fd);
     throw;
   }
+  // Each step says what failed, so that a full disk is told from a file system that refused a
+  // flush or a rename.
   const char* failed = nullptr;
-  int error = 0;
-  if (!WriteAll(fd, text) || !ApplyRights(fd, rights) || fsync(fd) != 0) {
+  if (!io::WriteAll(fd, text)) {
     failed = "cannot be written";
-    error = errno;
-  } else if (rename(temporary.c_str(), target.c_str()) != 0) {
+  } else if (!ApplyRights(fd, rights)) {
+    failed = "cannot be written, as the new file cannot be given the old one's rights";
+  } else if (io::Sync(fd) != 0) {
+    failed = "cannot be written, as its new contents cannot be flushed to the disk";
+  } else if (io::Rename(temporary.c_str(), target.c_str()) != 0) {
     failed = "cannot be replaced";
-    error = errno;
   }
-  if (failed != nullptr) unlink(temporary.c_str());
+  const int error = errno;
+  if (failed != nullptr) io::Remove(temporary.c_str());
   // The lock is let go only when the temporary name is gone, so no sweep takes a live file. The
   // data reached the disk with fsync; closing cannot lose it any more.
-  close(fd);
+  io::Close(fd);
   if (failed != nullptr) {
     *reason = Failure(target, failed, error);
     return false;
   }
-  // The rename itself reaches the disk only with the folder.
-  const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The rename itself reaches the disk only with the folder. The file is replaced by now, so a
+  // failure here cannot make the save one that did not happen; it is not reported.
+  const int folder = io::Open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    fsync(folder);
-    close(folder);
+    io::Sync(folder);
+    io::Close(folder);
   }
   return true;
 }

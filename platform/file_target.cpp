@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <platform/file_io.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ constexpr int kMaxLinks = 40;
 bool ReadLink(const std::string& link, off_t size, std::string* text) {
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) + 1 : 256, '\0');
   for (;;) {
-    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = io::ReadLink(link.c_str(), buffer.data(), buffer.size());
     if (n < 0) return false;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
@@ -56,9 +57,14 @@ bool ResolveTarget(const std::string& path, std::string* target, std::string* re
   std::string current = path;
   for (int hops = 0;; ++hops) {
     struct stat info {};
-    // Anything but a link (including no file at all) is the target; what cannot be reached
-    // fails later with the error of the step that needs it.
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    // Anything but a link (including no file at all) is the target. A path that cannot be
+    // looked at may still be a link: the save must not put a file in its place.
+    if (io::StatLink(current.c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) break;
+      *reason = Failure(current, "cannot be written, as it cannot be looked at", errno);
+      return false;
+    }
+    if (!S_ISLNK(info.st_mode)) break;
     if (hops == kMaxLinks) {
       *reason = Failure(path, "cannot be written", ELOOP);
       return false;
@@ -83,7 +89,13 @@ bool ResolveTarget(const std::string& path, std::string* target, std::string* re
 bool ReadRights(const std::string& target, Rights* rights, std::string* reason) {
   *rights = Rights{};
   struct stat info {};
-  if (stat(target.c_str(), &info) != 0) return true;  // a new file, or one the save cannot reach
+  if (io::Stat(target.c_str(), &info) != 0) {
+    // A new file, or one the save cannot reach (the creation tells why). Any other failure
+    // would lose the rights of a file that is there.
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    *reason = Failure(target, "cannot be written, as its rights cannot be read", errno);
+    return false;
+  }
   if (S_ISDIR(info.st_mode)) {
     *reason = Failure(target, "cannot be written", EISDIR);
     return false;
@@ -93,7 +105,7 @@ bool ReadRights(const std::string& target, Rights* rights, std::string* reason) 
     return false;
   }
   // Replacing is refused where writing in place would be: a save must not get round the mode.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+  if (io::CanWrite(target.c_str()) != 0 &&
       (errno == EACCES || errno == EROFS)) {
     *reason = "The file " + target + " is read-only.";
     return false;
@@ -107,20 +119,20 @@ bool ReadRights(const std::string& target, Rights* rights, std::string* reason) 
 
 bool ApplyRights(int fd, const Rights& rights) {
   struct stat now {};
-  if (fstat(fd, &now) != 0) return false;
+  if (io::StatOpen(fd, &now) != 0) return false;
   if (rights.existing && (now.st_uid != rights.owner || now.st_gid != rights.group)) {
     // Only a privileged process may give a file away; any other keeps what it can: the group,
     // when it is one of its own.
-    if (fchown(fd, rights.owner, rights.group) != 0) {
+    if (io::SetOwner(fd, rights.owner, rights.group) != 0) {
       if (errno != EPERM) return false;
-      if (now.st_gid != rights.group && fchown(fd, static_cast<uid_t>(-1), rights.group) != 0 &&
+      if (now.st_gid != rights.group && io::SetOwner(fd, static_cast<uid_t>(-1), rights.group) != 0 &&
           errno != EPERM) {
         return false;
       }
     }
   }
   // After the owner: changing it clears the set-user-ID and set-group-ID bits.
-  return fchmod(fd, rights.mode) == 0;
+  return io::SetMode(fd, rights.mode) == 0;
 }
 
 }  // namespace cvplat::save_detail

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <platform/file_io.h>
 #include <platform/registry.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() { reset(-1); }
   void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) io::Close(fd_);
     fd_ = fd;
   }
   int get() const { return fd_; }
@@ -121,9 +122,9 @@ void Remember(const std::string& fileName, const FileIdentity& identity, long lo
 // and refuses anything but a regular file of sane size. Returns 0 or an errno: EINVAL for what
 // is not a regular file, EFBIG for a file over the size limit.
 int OpenRegistryFile(const std::string& fileName, FileDescriptor& fd, struct stat& info) {
-  fd.reset(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  fd.reset(io::Open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return errno;
-  if (::fstat(fd.get(), &info) != 0) return errno;
+  if (io::StatOpen(fd.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EINVAL;
   if (info.st_size > kMaxRegistryFileSize) return EFBIG;
   return 0;
@@ -135,11 +136,8 @@ int ReadOpenFile(const FileDescriptor& fd, off_t expected, std::string& contents
   contents.reserve(static_cast<std::size_t>(expected));
   char buffer[65536];
   while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const ssize_t got = io::Read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) return errno;
     if (got == 0) return 0;
     if (contents.size() + static_cast<std::size_t>(got) >
         static_cast<std::size_t>(kMaxRegistryFileSize)) {
@@ -206,18 +204,6 @@ LONG LoadFromFile(const std::string& fileName, RegistrySnapshot& tree) {
   return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 std::string DirectoryOf(const std::string& fileName) {
   const std::size_t slash = fileName.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -231,9 +217,9 @@ int MakeFolders(const std::string& folder) {
     at = folder.find('/', at);
     const std::string prefix = folder.substr(0, at);
     struct stat info {};
-    if (::stat(prefix.c_str(), &info) != 0) {
-      if (::mkdir(prefix.c_str(), 0755) == 0) {
-        ::chmod(prefix.c_str(), 0755);
+    if (io::Stat(prefix.c_str(), &info) != 0) {
+      if (io::MakeFolder(prefix.c_str(), 0755) == 0) {
+        io::SetModeOf(prefix.c_str(), 0755);
       } else if (errno != EEXIST) {
         return errno;
       }
@@ -247,16 +233,21 @@ int MakeFolders(const std::string& folder) {
 void RemoveDeadTemporaries(const std::string& fileName) {
   const std::size_t slash = fileName.rfind('/');
   const std::string prefix = (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + ".tmp";
-  DIR* folder = ::opendir(DirectoryOf(fileName).c_str());
-  if (folder == nullptr) return;
+  const int fd = io::Open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    io::Close(fd);
+    return;
+  }
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
     // mkostemp's six characters after the prefix, and nothing but regular files.
     if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
     struct stat info {};
-    if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (io::StatAt(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode)) {
-      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+      io::RemoveAt(::dirfd(folder), entry->d_name, 0);
     }
   }
   ::closedir(folder);
@@ -269,29 +260,34 @@ LONG ReplaceFile(const std::string& fileName, std::string_view contents, FileIde
   std::string tempName = fileName + ".tmpXXXXXX";
   std::vector<char> pattern(tempName.begin(), tempName.end());
   pattern.push_back('\0');
-  FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  FileDescriptor fd(io::CreateUnique(pattern.data(), O_CLOEXEC));
   if (!fd.valid()) return WriteErrorFrom(errno);
   tempName = pattern.data();
 
   // Keep the permissions of the file being replaced; mkstemp creates it private to the owner.
+  // A file that cannot be looked at keeps its secret: the write stops rather than guess its mode.
   struct stat existing {};
-  const mode_t mode = ::stat(fileName.c_str(), &existing) == 0 ? (existing.st_mode & 0777) : 0644;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
-  int error = errno;
-  if (ok && ::rename(tempName.c_str(), fileName.c_str()) != 0) {
+  mode_t mode = 0644;
+  bool ok = true;
+  if (io::Stat(fileName.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 0777;
+  } else if (errno != ENOENT) {
     ok = false;
-    error = errno;
   }
+  ok = ok && io::SetMode(fd.get(), mode) == 0 && io::WriteAll(fd.get(), contents) && io::Sync(fd.get()) == 0 &&
+       io::Rename(tempName.c_str(), fileName.c_str()) == 0;
   if (!ok) {
-    ::unlink(tempName.c_str());
+    const int error = errno;
+    io::Remove(tempName.c_str());
     return WriteErrorFrom(error);
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0) written = FileIdentity(info);
-  // Make the rename itself durable.
+  if (io::StatOpen(fd.get(), &info) == 0) written = FileIdentity(info);
+  // Make the rename itself durable. The file is replaced by now, so a failure here is not one of
+  // the write.
   FileDescriptor directory(
-      ::open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.valid()) ::fsync(directory.get());
+      io::Open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.valid()) io::Sync(directory.get());
   return ERROR_SUCCESS;
 }
 
@@ -312,18 +308,13 @@ class WriterLock {
       status_ = WriteErrorFrom(errno);
       return;
     }
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        status_ = ERROR_CANTWRITE;
-        return;
-      }
-    }
+    if (io::Lock(fd_.get(), LOCK_EX) != 0) status_ = WriteErrorFrom(errno);
   }
   LONG status() const { return status_; }
 
  private:
   static int Open(const std::string& fileName) {
-    return ::open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return io::Open((fileName + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   }
 
   FileDescriptor fd_;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <platform/file_io.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,29 +24,22 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int LockWaiting(int fd) {
-  int result;
-  do result = flock(fd, LOCK_EX);
-  while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // Links are never followed and nothing but a regular file is opened: opening a device may do
 // something by itself.
 void RemoveIfDead(int folder, const char* name) {
   struct stat named {};
-  if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
-  const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (io::StatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = io::OpenAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat locked {};
   // The name is checked again once the lock is held: the writer may have renamed its file over
   // the final one meanwhile (and then the lock was on the final file), or a new file took the
   // name.
-  if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, locked)) {
-    unlinkat(folder, name, 0);
+  if (io::StatOpen(fd, &locked) == 0 && S_ISREG(locked.st_mode) && io::Lock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      io::StatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, locked)) {
+    io::RemoveAt(folder, name, 0);
   }
-  close(fd);
+  io::Close(fd);
 }
 
 }  // namespace
@@ -60,8 +54,13 @@ std::string TemporaryPrefix(const std::string& target) {
 
 void SweepDeadTemporaries(const std::string& target) {
   const std::string prefix = TemporaryPrefix(target);
-  DIR* folder = opendir(FolderOf(target).c_str());
-  if (folder == nullptr) return;
+  const int fd = io::Open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = fdopendir(fd);
+  if (folder == nullptr) {
+    io::Close(fd);
+    return;
+  }
   while (const dirent* entry = readdir(folder)) {
     const std::string_view name = entry->d_name;
     if (name.size() == prefix.size() + kRandomPart && name.substr(0, prefix.size()) == prefix) {
@@ -79,14 +78,14 @@ int CreateLockedTemporary(const std::string& target, std::string* name) {
   // then gone from the folder, and a fresh one is made. That window is tiny, so a few tries do.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = pattern;
-    const int fd = mkostemp(candidate.data(), O_CLOEXEC);
+    const int fd = io::CreateUnique(candidate.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat info {};
-    if (LockWaiting(fd) != 0 || fstat(fd, &info) != 0 ||
-        ((info.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0)) {
+    if (io::Lock(fd, LOCK_EX) != 0 || io::StatOpen(fd, &info) != 0 ||
+        ((info.st_mode & 07777) != 0600 && io::SetMode(fd, 0600) != 0)) {
       const int error = errno;
-      unlink(candidate.c_str());
-      close(fd);
+      io::Remove(candidate.c_str());
+      io::Close(fd);
       errno = error;
       return -1;
     }
@@ -94,7 +93,7 @@ int CreateLockedTemporary(const std::string& target, std::string* name) {
       *name = std::move(candidate);
       return fd;
     }
-    close(fd);
+    io::Close(fd);
   }
   errno = EAGAIN;
   return -1;

@@ -1,5 +1,6 @@
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
+#include <platform/file_io.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -68,13 +69,13 @@ void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
 // The bytes of a regular file, read whole. A FIFO, device or folder is refused at once, without
 // waiting for a writer (the open does not block), and so is a file larger than a document may be.
 bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* reason) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = io::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *reason = "cannot open " + path + ": " + strerror(errno);
     return false;
   }
   struct stat status {};
-  bool fine = fstat(fd, &status) == 0;
+  bool fine = io::StatOpen(fd, &status) == 0;
   if (!fine) {
     *reason = "cannot read " + path + ": " + strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
@@ -95,8 +96,7 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* r
         if (filled > kMaxDocumentBytes) break;
         bytes->resize(std::min(bytes->size() * 2 + 4096, kMaxDocumentBytes + 1));
       }
-      const ssize_t n = read(fd, bytes->data() + filled, bytes->size() - filled);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = io::Read(fd, bytes->data() + filled, bytes->size() - filled);
       if (n < 0) {
         *reason = "cannot read " + path + ": " + strerror(errno);
         fine = false;
@@ -108,7 +108,7 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* r
     bytes->resize(filled);
     if (fine && filled > kMaxDocumentBytes) fine = tooLarge();
   }
-  close(fd);
+  io::Close(fd);
   return fine;
 }
 

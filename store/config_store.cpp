@@ -168,6 +168,8 @@ HRESULT ZelConfigStore::get_SoftwareModules(IZelSoftwareModuleCollection** pVal)
 }
 
 HRESULT ZelConfigStore::CheckFileOperation(std::u16string_view operation, HRESULT failureCode) {
+  if (dataFolder_.unreadable != ERROR_SUCCESS)
+    return Report(failureCode, operation, UnreadableRegistry(dataFolder_.unreadable));
   if (dataFolder_.conflict)
     return Report(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT, operation,
                   u"The ZEL Data Directory location is different in the 32-bit and 64-bit "

@@ -80,8 +80,8 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   // Reading: the schema (kept once attached), the file, and the walk into the collections.
   HRESULT LoadSchema();
   HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);
-  // The leading checks reading and writing share: data-folder flags (and, for reads, a
-  // previous successful read).
+  // The leading checks reading and writing share: the data folder's setting could be read, the
+  // registry views agree on it, and it is there.
   HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);
 
   cvplat::Bstr name_;

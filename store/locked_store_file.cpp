@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <platform/file_io.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,24 +14,20 @@ bool LockedStoreFile::Lock(const std::string& path) {
   notRegular_ = false;
   for (;;) {
     // No blocking open: a FIFO named as the store must not hang the editor.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = cvplat::io::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool known = fstat(fd, &opened) == 0;
+    const bool known = cvplat::io::StatOpen(fd, &opened) == 0;
     if (!known || !S_ISREG(opened.st_mode)) {
       const int error = known ? EINVAL : errno;
       notRegular_ = known;
-      close(fd);
+      cvplat::io::Close(fd);
       errno = error;
       return false;
     }
-    int locked;
-    do {
-      locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (cvplat::io::Lock(fd, LOCK_EX) != 0) {
       const int error = errno;
-      close(fd);
+      cvplat::io::Close(fd);
       errno = error;
       return false;
     }
@@ -44,13 +41,13 @@ bool LockedStoreFile::Lock(const std::string& path) {
 }
 
 void LockedStoreFile::Release() {
-  if (fd_ >= 0) close(fd_);  // closing lets the lock go
+  if (fd_ >= 0) cvplat::io::Close(fd_);  // closing lets the lock go
   fd_ = -1;
 }
 
 bool LockedStoreFile::StillNamedBy(const std::string& path) const {
   struct stat named {};
-  return fd_ >= 0 && stat(path.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
+  return fd_ >= 0 && cvplat::io::Stat(path.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
 }
 
 // FNV-1a over the bytes: it only has to tell one version of a file from another written by a
@@ -60,8 +57,7 @@ bool LockedStoreFile::Digest(std::uint64_t* digest, off_t* size) const {
   off_t offset = 0;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = pread(fd_, buffer, sizeof buffer, offset);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = cvplat::io::ReadAt(fd_, buffer, sizeof buffer, offset);
     if (n < 0) return false;
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include <platform/text.h>
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
+#include <platform/file_io.h>
 
 #include <libxml/tree.h>
 #include <sys/stat.h>
@@ -30,12 +31,12 @@ constexpr std::u16string_view kMemoryRanOut = u"Memory ran out.";
 
 bool Exists(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0;
+  return cvplat::io::Stat(path.c_str(), &status) == 0;
 }
 
 bool IsFolder(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return cvplat::io::Stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Makes every folder on the way to the file. A name longer than the platform allows for a path
@@ -55,7 +56,7 @@ bool EnsureFolders(const std::string& file) {
     path += '/';
     if (Exists(path)) {
       if (!IsFolder(path)) return false;
-    } else if (mkdir(path.c_str(), 0777) != 0 && !IsFolder(path)) {
+    } else if (cvplat::io::MakeFolder(path.c_str(), 0777) != 0 && !IsFolder(path)) {
       return false;
     }
   }
@@ -109,9 +110,8 @@ HRESULT ZelConfigStore::ReadChild(_xmlNode* node, ReadContext& context, bool* cl
 HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
   WriteContext context;
   const HRESULT hr = cvplat::Guarded([&] {
-    if (dataFolder_.conflict) return Report(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT, u"Serialize");
-    if (dataFolder_.missing)
-      return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", u"The ZEL Data Directory was not found.");
+    if (const HRESULT refused = CheckFileOperation(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED); FAILED(refused))
+      return refused;
     const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
     cvplat::xml::Document document;
     context.document = &document;
@@ -157,11 +157,8 @@ HRESULT ZelConfigStore::Deserialize(BSTR DataStoreFileSpec) {
     const cvplat::Bstr file = cvplat::Bstr::CopyOf(DataStoreFileSpec);
     EmptyStore();
     emptied = true;
-    if (dataFolder_.conflict)
-      return Report(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT, u"Deserialize",
-                    u"The ZEL Data Directory location is different in the 32-bit and 64-bit registry hives.");
-    if (dataFolder_.missing)
-      return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", u"The ZEL Data Directory was not found.");
+    if (const HRESULT refused = CheckFileOperation(u"Deserialize", E_ZELCONFIG_DESERIALIZE_FAILED); FAILED(refused))
+      return refused;
     const HRESULT result = LoadFile(file, context);
     if (FAILED(result)) {
       EmptyStore();

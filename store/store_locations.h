@@ -2,6 +2,8 @@
 // the native and the 32-bit view, and the two views must agree.
 #pragma once
 
+#include <platform/types.h>
+
 #include <optional>
 #include <string>
 
@@ -10,8 +12,12 @@ namespace corvane {
 struct LocationSetting {
   std::optional<std::u16string> value;  // absent when no view yields a string
   bool missing = false;                 // neither view yields a string
-  bool conflict = false;                // the views differ in text or in whether it exists
+  bool conflict = false;                // the views differ in text, or only one has the value
+  LONG unreadable = ERROR_SUCCESS;      // the registry's status when it could not be read at all
 };
+
+// For people: why the registry could not be read, from its status and the file as it is now.
+std::u16string UnreadableRegistry(LONG status);
 
 inline constexpr const char* kZelKey = "SOFTWARE\\ZEL";
 inline constexpr const char* kDataDirValue = "ZelDataDir";

@@ -12,12 +12,14 @@
 
 #include "store/class_table.h"
 #include "support/error_record.h"
+#include "support/station.h"
 #include "threads/on_threads.h"
 #include "threads/scratch_station_test.h"
-#include "threads/station.h"
 
 namespace threads_testing {
 namespace {
+
+using namespace station_testing;
 
 using SharedParts = ScratchStationTest;
 

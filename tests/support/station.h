@@ -1,6 +1,6 @@
 // A small station built through the client's interfaces (a published API, a driver with a
 // setting, an instrument, a driver session binding them and a logical name), named after the
-// thread that builds it, so that no two threads' stores hold the same content.
+// test or thread that builds it, so that no two stores of one test hold the same content.
 #pragma once
 
 #include <corvane/corvane.h>
@@ -14,13 +14,13 @@
 
 #include "support/error_record.h"
 
-namespace threads_testing {
+namespace station_testing {
 
 using cvplat::Bstr;
 using cvplat::ComPtr;
 
 // A failed step throws with the thread's error record: a worker thread cannot stop its test with
-// an assertion.
+// an assertion, and a fixture's set-up stops at the first failed step.
 inline void Check(HRESULT hr, const std::string& step) {
   if (FAILED(hr)) throw std::runtime_error(step + " failed: " + testing_support::TakeDescription());
 }
@@ -125,4 +125,4 @@ inline std::string Expected(const StationNames& names) {
   return cvplat::ToUtf8(names.session + u" | " + names.module + u" | " + names.resource);
 }
 
-}  // namespace threads_testing
+}  // namespace station_testing
