@@ -109,11 +109,11 @@ HRESULT ZelSessionBase::ApplyModuleSettings(IZelSoftwareModule* module, std::u16
 
 void ZelSessionBase::Rebind(cvplat::ComPtr<IZelSoftwareModule> module, ZelSoftwareModule* impl,
                             cvplat::Bstr name) {
-  if (index_) index_->Erase(this, CurrentBinding());
+  // The index first: it is the step that may run out of memory, and then nothing has moved.
+  if (index_) index_->Replace(this, CurrentBinding(), {name.view(), impl});
   module_ = std::move(module);
   moduleImpl_ = impl;
   softwareModuleName_ = std::move(name);
-  if (index_) index_->Insert(this, CurrentBinding());
 }
 
 // Copies, not moves: Rebind reads the current binding before it replaces it.

@@ -30,6 +30,23 @@ class SessionModuleIndex {
     if (!binding.moduleName.empty()) byName_.emplace(std::u16string(binding.moduleName), session);
     if (binding.module) byModule_.emplace(binding.module, session);
   }
+  // Moves a session from one binding to another: all of it or, when memory runs out (the one
+  // exception), none of it.
+  void Replace(ZelSessionBase* session, Binding from, Binding to) {
+    const bool newName = !to.moduleName.empty() && to.moduleName != from.moduleName;
+    const bool newModule = to.module && to.module != from.module;
+    if (newName) byName_.emplace(std::u16string(to.moduleName), session);
+    if (newModule) {
+      try {
+        byModule_.emplace(to.module, session);
+      } catch (...) {
+        if (newName) Erase(session, {to.moduleName, nullptr});
+        throw;
+      }
+    }
+    Erase(session, {to.moduleName != from.moduleName ? from.moduleName : std::u16string_view(),
+                    to.module != from.module ? from.module : nullptr});
+  }
   void Erase(ZelSessionBase* session, Binding binding) noexcept {
     if (!binding.moduleName.empty()) {
       auto it = byName_.find(NameKey(binding.moduleName, session));

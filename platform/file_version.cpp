@@ -422,11 +422,7 @@ bool ReadFileVersion(const std::string& path, FileVersion* out) {
 
 bool ReadFileNote(const std::string& path, std::uint32_t type, std::size_t maxSize, std::string* desc) {
   if (desc == nullptr) return false;
-  try {
-    return FindNote(path, NoteQuery{type, 0, maxSize, desc});
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return FindNote(path, NoteQuery{type, 0, maxSize, desc});
 }
 
 bool ReadFileNotes(const std::string& path, std::uint32_t type, std::size_t maxCount,

@@ -1,5 +1,6 @@
 #include <platform/registrar.h>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -33,21 +34,32 @@ LONG DeleteRegistryTree(HKEY root, REGSAM view, const std::string& key) {
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
+LONG ThrowIfOutOfMemory(LONG status) {
+  if (status == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+  return status;
+}
+
 std::optional<std::string> GetRegistryString(HKEY root, REGSAM view, const std::string& key,
                                              const char* name) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) return std::nullopt;
+  if (ThrowIfOutOfMemory(RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &handle)) != ERROR_SUCCESS)
+    return std::nullopt;
   DWORD type = 0;
   DWORD size = 0;
   LONG status = RegQueryValueExA(handle, name, nullptr, &type, nullptr, &size);
   std::string value;
   if (status == ERROR_SUCCESS && type == REG_SZ) {
-    value.resize(size);
+    try {
+      value.resize(size);
+    } catch (...) {
+      RegCloseKey(handle);
+      throw;
+    }
     status = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
-    value.resize(size);
+    value.resize(std::min<std::size_t>(size, value.size()));
   }
   RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  if (ThrowIfOutOfMemory(status) != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   while (!value.empty() && value.back() == '\0') value.pop_back();
   return value;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -107,11 +108,19 @@ RegistryCache& Cache() {
   return *cache;
 }
 
+// Never fails: it runs after a file was written, which must not then be reported as a failure.
+// When memory runs out for the name, the cache is simply forgotten and the next read parses.
 void Remember(const std::string& fileName, const FileIdentity& identity, long long readAt,
-              std::string text, RegistrySnapshot tree) {
+              std::string text, RegistrySnapshot tree) noexcept {
   RegistryCache& cache = Cache();
   const std::lock_guard<std::mutex> guard(cache.mutex);
-  cache.fileName = fileName;
+  try {
+    cache.fileName = fileName;
+  } catch (const std::bad_alloc&) {
+    cache.fileName.clear();
+    cache.tree.reset();
+    return;
+  }
   cache.identity = identity;
   cache.trusted = Nanoseconds(identity.modified) + kTimestampSlackNs < readAt;
   cache.text = std::move(text);
@@ -257,6 +266,8 @@ void RemoveDeadTemporaries(const std::string& fileName) {
 // file is replaced whole or not at all.
 LONG ReplaceFile(const std::string& fileName, std::string_view contents, FileIdentity& written) {
   RemoveDeadTemporaries(fileName);
+  // Made before the file is replaced: after that, running out of memory must not fail the write.
+  const std::string folder = DirectoryOf(fileName);
   std::string tempName = fileName + ".tmpXXXXXX";
   std::vector<char> pattern(tempName.begin(), tempName.end());
   pattern.push_back('\0');
@@ -286,7 +297,7 @@ LONG ReplaceFile(const std::string& fileName, std::string_view contents, FileIde
   // Make the rename itself durable. The file is replaced by now, so a failure here is not one of
   // the write.
   FileDescriptor directory(
-      io::Open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      io::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.valid()) io::Sync(directory.get());
   return ERROR_SUCCESS;
 }

@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,16 +46,25 @@ std::optional<std::string> GetString(REGSAM view, const std::string& key, const 
 std::vector<std::string> SubKeys(REGSAM view, const std::string& key) {
   std::vector<std::string> names;
   HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) {
+  if (ThrowIfOutOfMemory(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle)) !=
+      ERROR_SUCCESS) {
     return names;
   }
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(handle, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
+  LONG status = ERROR_SUCCESS;
+  try {
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      DWORD length = sizeof name;
+      status = RegEnumKeyExA(handle, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) break;
+      names.emplace_back(name, length);
+    }
+  } catch (...) {
+    RegCloseKey(handle);
+    throw;
   }
   RegCloseKey(handle);
+  ThrowIfOutOfMemory(status);
   return names;
 }
 
@@ -133,9 +143,16 @@ HRESULT ReadAttr(ITypeLib* library, LibAttr* out) {
   return S_OK;
 }
 
+// Memory running out while the library is described must fail the registration, not write an
+// empty name or leave an interface out.
+HRESULT Described(HRESULT hr) {
+  if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+  return hr;
+}
+
 std::string NameOf(ITypeLib* library) {
   BSTR nameText = nullptr;
-  library->GetDocumentation(-1, &nameText, nullptr, nullptr, nullptr);
+  Described(library->GetDocumentation(-1, &nameText, nullptr, nullptr, nullptr));
   return ToUtf8(Bstr::Adopt(nameText).view());
 }
 
@@ -144,17 +161,17 @@ std::vector<std::pair<GUID, std::string>> InterfacesOf(ITypeLib* library) {
   std::vector<std::pair<GUID, std::string>> found;
   for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
     TYPEKIND kind{};
-    if (FAILED(library->GetTypeInfoType(i, &kind)) || (kind != TKIND_DISPATCH && kind != TKIND_INTERFACE)) {
+    if (FAILED(Described(library->GetTypeInfoType(i, &kind))) || (kind != TKIND_DISPATCH && kind != TKIND_INTERFACE)) {
       continue;
     }
     ComPtr<ITypeInfo> info;
-    if (FAILED(library->GetTypeInfo(i, info.put()))) continue;
+    if (FAILED(Described(library->GetTypeInfo(i, info.put())))) continue;
     TYPEATTR* attr = nullptr;
-    if (FAILED(info->GetTypeAttr(&attr))) continue;
+    if (FAILED(Described(info->GetTypeAttr(&attr)))) continue;
     const GUID iid = attr->guid;
     info->ReleaseTypeAttr(attr);
     BSTR name = nullptr;
-    library->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr);
+    Described(library->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr));
     const Bstr owned = Bstr::Adopt(name);
     found.emplace_back(iid, ToUtf8(owned.view()));
   }
@@ -222,6 +239,17 @@ void CheckTypeLibRegistration(ITypeLib* library, const std::string& path, Regist
 
 }  // namespace cvplat
 
+namespace {
+
+// Memory running out is told as such: a caller that takes TYPE_E_REGISTRYACCESS from
+// UnRegisterTypeLib for "nothing was registered" must not take a failed removal for that.
+HRESULT RegistrationResult(LONG written, LONG saved) {
+  if (written == ERROR_OUTOFMEMORY || saved == ERROR_OUTOFMEMORY) return E_OUTOFMEMORY;
+  return written == ERROR_SUCCESS && saved == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
+}
+
+}  // namespace
+
 HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** ppTLib) {
   if (!ppTLib) return E_INVALIDARG;
   *ppTLib = nullptr;
@@ -271,7 +299,7 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
     cvplat::RegistryBatch batch;
     const LONG status = cvplat::WriteRegistration(ptlib, attr, path, helpDir);
     const LONG saved = batch.Commit();
-    return status == ERROR_SUCCESS && saved == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
+    return RegistrationResult(status, saved);
   });
 }
 
@@ -286,9 +314,9 @@ HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSK
     // The interfaces go with the version that described them, unless another library, or another
     // version of this one, has since claimed them. The file is this version's own: a newer minor
     // version that LoadRegTypeLib would choose describes interfaces that stay registered.
-    if (SUCCEEDED(cvplat::PathOfVersion(versionKey, lcid, &path))) {
+    if (SUCCEEDED(cvplat::Described(cvplat::PathOfVersion(versionKey, lcid, &path)))) {
       cvplat::ComPtr<ITypeLib> library;
-      if (SUCCEEDED(LoadTypeLib(cvplat::ToUtf16(path).c_str(), library.put()))) {
+      if (SUCCEEDED(cvplat::Described(LoadTypeLib(cvplat::ToUtf16(path).c_str(), library.put())))) {
         const std::string version = cvplat::Hex(major) + "." + cvplat::Hex(minor);
         for (const auto& [iid, name] : cvplat::InterfacesOf(library.get())) {
           const std::string key = "Interface\\" + cvplat::GuidToString(iid);
@@ -308,6 +336,6 @@ HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSK
       }
     }
     const LONG saved = batch.Commit();
-    return status == ERROR_SUCCESS && saved == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
+    return RegistrationResult(status, saved);
   });
 }

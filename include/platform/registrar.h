@@ -17,10 +17,14 @@ namespace cvplat {
 // Sets a string value (the key's default value when name is null), creating the key.
 LONG SetRegistryString(HKEY root, REGSAM view, const std::string& key, const char* name,
                        const std::string& value);
+// The status, unless it says memory ran out: that throws std::bad_alloc.
+LONG ThrowIfOutOfMemory(LONG status);
 LONG CreateRegistryKey(HKEY root, REGSAM view, const std::string& key);
 // Removes a key and everything below it; a key that is not there is already removed.
 LONG DeleteRegistryTree(HKEY root, REGSAM view, const std::string& key);
-// A string value; nullopt when the key or the value is missing or not a string.
+// A string value; nullopt when the key or the value is missing or not a string. Memory running
+// out throws std::bad_alloc: it must not pass for a missing value, which registration would take
+// for "nothing to do".
 std::optional<std::string> GetRegistryString(HKEY root, REGSAM view, const std::string& key,
                                              const char* name);
 

@@ -28,7 +28,8 @@ inline constexpr std::size_t kMaxVersionStringBytes = 16 * 1024;  // descriptors
 // Reads the version note of an ELF file. False when the file cannot be read or carries no note.
 bool ReadFileVersion(const std::string& path, FileVersion* out);
 // Reads the descriptor of the first note of owner "Corvane" and the given type, when it is at
-// most maxSize bytes. False when the file cannot be read or carries no such note.
+// most maxSize bytes. False when the file cannot be read or carries no such note. Memory running
+// out throws std::bad_alloc, so that a caller can tell it from a file without the note.
 bool ReadFileNote(const std::string& path, std::uint32_t type, std::size_t maxSize, std::string* desc);
 // Reads the descriptors of every note of owner "Corvane" and the given type, in the order the
 // file holds them, each note once even where sections and segments overlap. True, possibly with

@@ -6,11 +6,14 @@
 #include <platform/allocation_failure.h>
 
 #include <atomic>
+#include <execinfo.h>
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <regex>
 
 #include "persistence/store_file_support.h"
+#include "store/server_exports.h"
 
 namespace {
 
@@ -22,6 +25,12 @@ bool FailThisOne() {
   if (g_countdown.load(std::memory_order_relaxed) < 0) return false;
   if (g_countdown.fetch_sub(1) != 0) return false;
   g_failed = true;
+  // OOM_TRACE=1 prints where each failing allocation was asked for, to find what mishandled it.
+  static const bool trace = std::getenv("OOM_TRACE") != nullptr;
+  if (trace) {
+    void* frames[40];
+    backtrace_symbols_fd(frames, backtrace(frames, 40), 2);
+  }
   return true;
 }
 
@@ -51,6 +60,17 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace persistence_testing {
 namespace {
+
+// A bind that fails keeps the settings it already removed from the session or copied into it, as
+// binding is defined to; the rest of the store, the binding itself included, must stay. Ids are
+// left out, as they count the settings.
+std::string WithoutDriverSessionSettings(const std::string& text) {
+  const auto start = text.find("<DriverSessions>");
+  const auto end = text.find("</DriverSessions>");
+  std::string sessions = text.substr(start, end - start);
+  sessions = std::regex_replace(sessions, std::regex("<DataComponents>[^]*?</DataComponents>|<DataComponents/>"), "");
+  return std::regex_replace(text.substr(0, start) + sessions + text.substr(end), std::regex("id(ref)?=\"p[0-9]+\""), "");
+}
 
 // Runs op with the allocation after `skip` others failing; whether one failed. The test's own
 // code around the call (its strings, say) may be what fails: op then ends with bad_alloc, and
@@ -114,12 +134,18 @@ class OutOfMemoryTest : public StoreFileTest {
 
   // Runs change on a fresh station with every allocation failing in turn. A failed run must
   // leave a description and the store as it was; the loop ends with a run that met no failure.
-  void EveryAllocationFails(const char* what, const std::function<HRESULT(const StoreHandle&)>& change) {
+  // `prepare` adds to the station what the change needs, before the store is compared; `kept`
+  // is what of the store must stay (all of it unless told).
+  using View = std::function<std::string(const std::string&)>;
+  void EveryAllocationFails(const char* what, const std::function<HRESULT(const StoreHandle&)>& change,
+                            const std::function<void(const StoreHandle&)>& prepare = {},
+                            const View& kept = [](const std::string& text) { return text; }) {
     SCOPED_TRACE(what);
     for (long skip = 0;; ++skip) {
       auto store = OtherStore();
       BuildStation(store);
-      const std::string before = Snapshot(store.get());
+      if (prepare) prepare(store);
+      const std::string before = kept(Snapshot(store.get()));
       HRESULT hr = S_OK;
       bool reached = false;
       const bool failed = RunFailing(skip, [&] { hr = change(store); }, &reached);
@@ -129,7 +155,7 @@ class OutOfMemoryTest : public StoreFileTest {
       }
       if (!reached || SUCCEEDED(hr)) continue;  // the test's own code failed, or the operation got round it
       ExpectDescribed(hr, skip);
-      EXPECT_EQ(Snapshot(store.get()), before) << "failure " << skip << " changed the store";
+      EXPECT_EQ(kept(Snapshot(store.get())), before) << "failure " << skip << " changed the store";
       if (HasFailure()) return;
     }
   }
@@ -167,6 +193,33 @@ TEST_F(OutOfMemoryTest, ChangesFailCleanly) {
     if (SUCCEEDED(hr)) hr = members->Add(member.get());
     return SUCCEEDED(hr) ? settings->Add(structure.get()) : hr;
   });
+  EveryAllocationFails(
+      "putref_SoftwareModule to another module",
+      [](const StoreHandle& store) {
+        ComPtr<IZelDriverSession> session;
+        ComPtr<IZelSoftwareModule> other;
+        HRESULT hr = store.DriverSessions()->get_Item(Index(u"DS"), session.put());
+        if (SUCCEEDED(hr)) hr = store.Modules()->get_Item(Index(u"Other"), other.put());
+        return SUCCEEDED(hr) ? session->putref_SoftwareModule(other.get()) : hr;
+      },
+      [this](const StoreHandle& store) {
+        auto other = ModuleIn(store, u"Other");
+        ComPtr<IZelDataComponentCollection> settings;
+        ASSERT_EQ(other->get_DataComponents(settings.put()), S_OK);
+        auto range = Create<IZelReal>(CLSID_ZelReal);
+        ASSERT_EQ(range->put_Name(Bstr(u"Range").get()), S_OK);
+        ASSERT_EQ(range->put_UsedInSession(Bstr(u"Required").get()), S_OK);
+        ASSERT_EQ(settings->Add(range.get()), S_OK);
+      },
+      WithoutDriverSessionSettings);
+  EveryAllocationFails(
+      "putref_SoftwareModule to none",
+      [](const StoreHandle& store) {
+        ComPtr<IZelDriverSession> session;
+        HRESULT hr = store.DriverSessions()->get_Item(Index(u"DS"), session.put());
+        return SUCCEEDED(hr) ? session->putref_SoftwareModule(nullptr) : hr;
+      },
+      {}, WithoutDriverSessionSettings);
   EveryAllocationFails("GetDriverSession", [](const StoreHandle& store) {
     ComPtr<IZelDriverSession> session;
     return store.get()->GetDriverSession(Bstr(u"DMM1").get(), session.put());
@@ -217,6 +270,42 @@ TEST_F(OutOfMemoryTest, SavesFailCleanlyAndLeaveTheOldFile) {
     EXPECT_EQ(ReadAll(file), "old") << "failure " << skip;
     EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"station.xml"}) << "failure " << skip;
     if (HasFailure()) break;
+  }
+}
+
+// Registration writes the registry in one batch: memory running out anywhere in it leaves the
+// registry file as it was, and a registration that got round a failure wrote everything. One
+// registration makes tens of thousands of allocations, so every OOM_STRIDE-th fails (41 unless
+// the environment says otherwise; 1 tries each).
+TEST_F(OutOfMemoryTest, RegistrationFailsCleanly) {
+  const char* configured = std::getenv("OOM_STRIDE");
+  const long stride = configured ? std::max(1L, std::atol(configured)) : 41;
+  const fs::path registry = registry_.folder() / "registry.txt";
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  const std::string registered = ReadAll(registry);
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  const std::string unregistered = ReadAll(registry);
+  struct Step {
+    HRESULT (*prepare)();
+    HRESULT (*run)();
+    const std::string& done;
+  };
+  for (const Step& step : {Step{DllUnregisterServer, DllRegisterServer, registered},
+                           Step{DllRegisterServer, DllUnregisterServer, unregistered}}) {
+    for (long skip = 0;; skip += stride) {
+      ASSERT_EQ(step.prepare(), S_OK);
+      const std::string before = ReadAll(registry);
+      HRESULT hr = S_OK;
+      bool reached = false;
+      const bool failed = RunFailing(skip, [&] { hr = step.run(); }, &reached);
+      if (!failed) {
+        EXPECT_EQ(hr, S_OK);
+        break;
+      }
+      if (!reached) continue;
+      EXPECT_EQ(ReadAll(registry), SUCCEEDED(hr) ? step.done : before) << "failure " << skip << ", status " << hr;
+      if (HasFailure()) return;
+    }
   }
 }
 
