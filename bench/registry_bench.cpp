@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry_file.h"
+#include "platform/registry/registry_file.h"
 
 namespace {
 

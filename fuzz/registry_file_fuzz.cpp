@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/registry_file.h"
+#include "platform/registry/registry_file.h"
 
 using cvplat::registry_detail::FormatRegistryText;
 using cvplat::registry_detail::ParseRegistryText;

@@ -1,4 +1,5 @@
-// Everything of the platform stand-in a client needs.
+// Everything of the platform stand-in a client of the objects needs, the type information that
+// IDispatch::GetTypeInfo hands out included.
 #pragma once
 
 #include <platform/bstr.h>
@@ -7,5 +8,6 @@
 #include <platform/interfaces.h>
 #include <platform/registry.h>
 #include <platform/runtime.h>
+#include <platform/typeinfo.h>
 #include <platform/types.h>
 #include <platform/variant.h>

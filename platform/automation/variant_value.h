@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "decimal_text.h"
+#include "text/decimal_text.h"
 
 namespace cvplat::variant_detail {
 

@@ -18,7 +18,7 @@
 #include <limits>
 #include <new>
 
-#include "thread_slot.h"
+#include "runtime/thread_slot.h"
 
 namespace {
 

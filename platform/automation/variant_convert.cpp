@@ -34,8 +34,8 @@
 #include <utility>
 
 #include "currency_decimal.h"
-#include "decimal_text.h"
-#include "number_text.h"
+#include "text/decimal_text.h"
+#include "text/number_text.h"
 #include "variant_value.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <platform/variant.h>
 
-#include "decimal_text.h"
+#include "text/decimal_text.h"
 
 namespace cvplat::decimal_detail {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "currency_decimal.h"
-#include "date_text.h"
+#include "text/date_text.h"
 #include "variant_value.h"
 
 namespace cvplat::variant_detail {

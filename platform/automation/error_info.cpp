@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "thread_slot.h"
+#include "runtime/thread_slot.h"
 
 namespace cvplat {
 namespace {
