@@ -3,6 +3,7 @@
 #pragma once
 
 #include <platform/bstr.h>
+#include <platform/collection_access.h>
 #include <platform/errorinfo.h>
 #include <platform/guid.h>
 #include <platform/interfaces.h>
