@@ -161,6 +161,10 @@ namespace cvplat {
 // A key whose byte order (plain std::string comparison) is the order of VarBstrCmp. Computing it
 // once per string lets ordered containers compare keys without calling the collator each time.
 std::string CollationSortKey(std::u16string_view text);
+// The user's collation is the locale of LC_ALL, LC_COLLATE or LANG (the first set), read once per
+// process on first use. This reads them again, for a program that changes its locale on purpose
+// (and for tests); every thread's comparisons follow from their next call.
+void ReloadCollationLocale();
 // The same comparison as VarBstrCmp on views: negative, zero or positive.
 int CollateCompare(std::u16string_view left, std::u16string_view right);
 }  // namespace cvplat

@@ -6,16 +6,20 @@
 // "C", "POSIX" or nothing means ICU's root order.
 //
 // ICU collators may not be used by several threads at once, so each thread opens its own on first
-// use. The environment is read on every call so that a changed locale takes effect; the collator is
-// reopened only when the derived locale name differs.
+// use. The locale is read from the environment once per process, on first use: reading three
+// variables on every comparison cost more than the comparison. ReloadCollationLocale reads them
+// again, for a program that changes its locale on purpose; each thread's collator follows on its
+// next use.
 #include <platform/variant.h>
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "runtime/thread_slot.h"
@@ -69,6 +73,32 @@ UCollator* OpenCollator(const char* locale) {
   return collator;
 }
 
+// The process's collation locale, and a generation that changes whenever it is read again.
+struct ProcessLocale {
+  std::mutex mutex;
+  char name[kLocaleCapacity] = {};
+  bool read = false;
+};
+
+ProcessLocale& Locale() {
+  static ProcessLocale* locale = new ProcessLocale;  // never destroyed: used by threads at exit
+  return *locale;
+}
+
+std::atomic<unsigned> g_localeGeneration{1};
+
+// Copies the process's locale name, reading the environment if nobody has yet.
+unsigned CurrentLocale(char (&name)[kLocaleCapacity]) {
+  ProcessLocale& locale = Locale();
+  const std::lock_guard<std::mutex> guard(locale.mutex);
+  if (!locale.read) {
+    CollationLocaleName(locale.name);
+    locale.read = true;
+  }
+  std::memcpy(name, locale.name, sizeof name);
+  return g_localeGeneration.load();
+}
+
 class ThreadCollator {
  public:
   ThreadCollator() = default;
@@ -80,20 +110,22 @@ class ThreadCollator {
 
   // Null only when ICU cannot open even the root collator; callers then order by code units.
   UCollator* Get() {
+    if (generation_ == g_localeGeneration.load(std::memory_order_acquire)) return collator_;
     char name[kLocaleCapacity];
-    CollationLocaleName(name);
-    if (opened_ && std::strcmp(name, locale_) == 0) return collator_;
-    if (collator_ != nullptr) ucol_close(collator_);
-    collator_ = OpenCollator(name);
-    std::memcpy(locale_, name, sizeof name);
-    opened_ = true;
+    const unsigned generation = CurrentLocale(name);
+    if (generation_ == 0 || std::strcmp(name, locale_) != 0) {
+      if (collator_ != nullptr) ucol_close(collator_);
+      collator_ = OpenCollator(name);
+      std::memcpy(locale_, name, sizeof name);
+    }
+    generation_ = generation;
     return collator_;
   }
 
  private:
   UCollator* collator_ = nullptr;
   char locale_[kLocaleCapacity] = {};
-  bool opened_ = false;
+  unsigned generation_ = 0;  // of the locale the collator was opened for; 0 before the first
 };
 
 cvplat::ThreadSlot<ThreadCollator> t_collator;
@@ -133,6 +165,14 @@ std::u16string_view View(BSTR text) {
 }  // namespace
 
 namespace cvplat {
+
+void ReloadCollationLocale() {
+  ProcessLocale& locale = Locale();
+  const std::lock_guard<std::mutex> guard(locale.mutex);
+  CollationLocaleName(locale.name);
+  locale.read = true;
+  g_localeGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 int CollateCompare(std::u16string_view left, std::u16string_view right) {
   UCollator* collator = ThreadCollatorNow();

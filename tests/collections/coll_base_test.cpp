@@ -45,6 +45,7 @@ class CollectionTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("LC_ALL", "C", 1);  // root collation: a < A < b
+    cvplat::ReloadCollationLocale();
     TakeErrorRecord();
     baseline_ = cvplat::LiveObjectCount();
     ASSERT_EQ(cvplat::CreateObject<TestItems>(nullptr, IID_ITestItems, items_.put_void()), S_OK);

@@ -23,12 +23,15 @@ class CollationTest : public ::testing::Test {
   }
   void TearDown() override {
     for (std::size_t i = 0; i < saved_.size(); ++i) Set(kLocaleVariables[i], saved_[i]);
+    cvplat::ReloadCollationLocale();
   }
 
+  // The locale is read once per process; the test asks for it to be read again.
   static void SetLocale(const char* all, const char* collate, const char* lang) {
     Set("LC_ALL", all ? std::optional<std::string>(all) : std::nullopt);
     Set("LC_COLLATE", collate ? std::optional<std::string>(collate) : std::nullopt);
     Set("LANG", lang ? std::optional<std::string>(lang) : std::nullopt);
+    cvplat::ReloadCollationLocale();
   }
 
   static HRESULT Compare(std::u16string_view left, std::u16string_view right) {
