@@ -10,6 +10,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlSchema;
 
 namespace cvplat::xml {
 
@@ -60,6 +61,8 @@ class Schema {
   bool ValidateAll(const Document& document, std::vector<std::string>* reasons) const;
 
  private:
+  friend class StreamReader;
+  _xmlSchema* Compiled() const;
   struct Parts;
   explicit Schema(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> parts_;
@@ -77,6 +80,46 @@ class Schema {
 Document Load(const std::string& path, std::string* reason);
 // The same for a document held in memory.
 Document Parse(std::string_view text, std::string* reason);
+
+// A document read node by node, for files too large to hold as a tree: the file is read with
+// Load's safeguards and validated against a schema (when one is given) while it streams, and the
+// caller expands one element at a time into a small tree that lives until the reader moves on.
+class StreamReader {
+ public:
+  // Null with a reason when the file cannot be read or is refused before parsing (what Load
+  // refuses up front: not a regular file, too large, a NUL byte, too many attributes or levels, a
+  // document type declaration).
+  static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason);
+  ~StreamReader();
+  StreamReader(const StreamReader&) = delete;
+  StreamReader& operator=(const StreamReader&) = delete;
+
+  // Moves to the next node in document order; false at the end of the document or at the first
+  // error (Failed() tells which).
+  bool Next();
+  // Moves past the current node and everything in it.
+  bool Skip();
+  // The current node: for an element its name and attributes, and children only once expanded.
+  _xmlNode* Current() const;
+  // The current element with everything in it read; null on an error. It lives until the reader
+  // moves on.
+  _xmlNode* Expand();
+  int Depth() const;  // the root element is at 0
+  bool AtElementStart() const;
+  bool AtElementEnd() const;
+  // Reads the rest of the document, so that an error anywhere in it is found.
+  bool ReadToEnd();
+
+  bool Failed() const;
+  // The first error, as Load and Schema::Validate word theirs, with the line it concerns.
+  const std::string& Reason() const;
+
+ private:
+  struct Parts;
+  explicit StreamReader(std::unique_ptr<Parts> parts);
+  bool Moved(int result);
+  std::unique_ptr<Parts> parts_;
+};
 
 // The document as indented UTF-8 text without an XML declaration; text inside an element is
 // never touched by the indentation.

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <string>
 
+#include "xml_error_text.h"
 #include "xml_input_check.h"
+#include "xml_regular_file.h"
 #include "xml_quiet_errors.h"
 
 static_assert(cvplat::xml::kMaxTextBytes <= XML_MAX_TEXT_LENGTH, "the parser must take every text the limit allows");
@@ -26,35 +28,16 @@ namespace {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_BIG_LINES;
 
-constexpr const char* kDtdRefused = "a document type declaration is not accepted in a store file";
-
 // What went wrong first: later errors are often only consequences of the first.
 struct FirstError {
   std::string reason;
 };
 
-std::string Located(int line, int column, const std::string& message) {
-  if (line <= 0) return message;
-  std::string text = "line " + std::to_string(line);
-  if (column > 0) text += ", column " + std::to_string(column);
-  return text + ": " + message;
-}
-
-// One line of text: libxml2 messages may end in, or contain, line breaks.
-std::string OneLine(const char* message) {
-  std::string text = message ? message : "the document is not well-formed";
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // Keeps the first error and prints nothing.
 void KeepFirstError(void* context, xmlError* error) {
   auto* parser = static_cast<xmlParserCtxt*>(context);
   auto* first = static_cast<FirstError*>(parser->_private);
-  if (first && first->reason.empty() && error) first->reason = Located(error->line, error->int2, OneLine(error->message));
+  if (first && first->reason.empty() && error) first->reason = ParseErrorText(error);
 }
 
 // A document type declaration can define entities that expand without bound; the parse stops
@@ -65,6 +48,33 @@ void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   first->reason = Located(parser->input ? parser->input->line : 0, parser->input ? parser->input->col : 0, kDtdRefused);
   xmlStopParser(parser);
 }
+
+
+template <class Read>
+Document ParseWith(Read read, std::string* reason) {
+  Initialize();
+  const QuietErrors quiet;
+  xmlParserCtxt* parser = xmlNewParserCtxt();
+  if (!parser) {
+    *reason = "out of memory";
+    return Document(nullptr);
+  }
+  FirstError first;
+  parser->_private = &first;
+  parser->sax->internalSubset = RefuseDocumentType;
+  parser->sax->externalSubset = nullptr;
+  parser->sax->serror = KeepFirstError;
+  xmlDoc* doc = read(parser);
+  if (!doc || !parser->wellFormed || !first.reason.empty()) {
+    *reason = first.reason.empty() ? std::string("the document could not be read") : first.reason;
+    if (doc) xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  xmlFreeParserCtxt(parser);
+  return Document(doc);
+}
+
+}  // namespace
 
 // The bytes of a regular file, read whole. A FIFO, device or folder is refused at once, without
 // waiting for a writer (the open does not block), and so is a file larger than a document may be.
@@ -111,32 +121,6 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* r
   io::Close(fd);
   return fine;
 }
-
-template <class Read>
-Document ParseWith(Read read, std::string* reason) {
-  Initialize();
-  const QuietErrors quiet;
-  xmlParserCtxt* parser = xmlNewParserCtxt();
-  if (!parser) {
-    *reason = "out of memory";
-    return Document(nullptr);
-  }
-  FirstError first;
-  parser->_private = &first;
-  parser->sax->internalSubset = RefuseDocumentType;
-  parser->sax->externalSubset = nullptr;
-  parser->sax->serror = KeepFirstError;
-  xmlDoc* doc = read(parser);
-  if (!doc || !parser->wellFormed || !first.reason.empty()) {
-    *reason = first.reason.empty() ? std::string("the document could not be read") : first.reason;
-    if (doc) xmlFreeDoc(doc);
-    doc = nullptr;
-  }
-  xmlFreeParserCtxt(parser);
-  return Document(doc);
-}
-
-}  // namespace
 
 // The parser is handed bytes, never the path: it would open compressed files through a
 // decompressor and read them whole, whatever they expand to.

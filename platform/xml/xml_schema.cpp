@@ -4,26 +4,17 @@
 
 #include <string>
 
+#include "xml_error_text.h"
 #include "xml_quiet_errors.h"
 
 namespace cvplat::xml {
 namespace {
 
-// An error as one line of text, with the line of the document it concerns.
-std::string Describe(const xmlError* error) {
-  std::string message = error->message ? error->message : "invalid";
-  for (char& c : message) {
-    if (c == '\n') c = ' ';
-  }
-  while (!message.empty() && message.back() == ' ') message.pop_back();
-  return error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
-}
-
 // Keeps the first error a validation or schema parse reports.
 void KeepFirstError(void* sink, xmlError* error) noexcept {
   try {
     auto* reason = static_cast<std::string*>(sink);
-    if (reason->empty() && error) *reason = Describe(error);
+    if (reason->empty() && error) *reason = ValidityErrorText(error);
   } catch (...) {
   }
 }
@@ -42,7 +33,7 @@ void KeepEveryError(void* sink, xmlError* error) noexcept {
     auto* errors = static_cast<Errors*>(sink);
     if (!error) return;
     if (errors->kept->size() < Schema::kMaxReasons) {
-      errors->kept->push_back(Describe(error));
+      errors->kept->push_back(ValidityErrorText(error));
     } else {
       ++errors->more;
     }
@@ -62,6 +53,8 @@ struct Schema::Parts {
 
 Schema::Schema(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 Schema::~Schema() = default;
+
+_xmlSchema* Schema::Compiled() const { return parts_->schema; }
 
 std::unique_ptr<Schema> Schema::Load(const std::string& path, std::string* reason) {
   Initialize();
