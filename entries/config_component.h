@@ -53,7 +53,6 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
   LONG OwnerKind() const { return ownerKind_; }
   // The entry's own data components, without the getter's effects (store and owner kind).
   ZelDataComponentCollection* DataComponentsPart() const { return dataComponentsImpl_; }
-  IZelDataComponentCollection* DataComponentsInterface() const { return dataComponents_.get(); }
   REFCLSID ClassId() const { return *classId_; }
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
 
