@@ -44,11 +44,19 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Returned for a handle whose key was deleted after it was opened.
 inline constexpr LONG ERROR_KEY_DELETED = 1018;
+// RegCreateKeyExA: a sub-key path that begins with a backslash.
+inline constexpr LONG ERROR_BAD_PATHNAME = 161;
+// RegCreateKeyExA: an access mask that asks for no right a key has.
+inline constexpr LONG ERROR_BADKEY = 1010;
 
+// Backslashes ending lpSubKey are ignored. RegOpenKeyExA leaves *phkResult as it was when it
+// fails; RegCreateKeyExA sets it to null first.
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                      REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult,
                      DWORD* lpdwDisposition);
+// A REG_SZ stored without its terminator is returned with one added: the buffer needs room for
+// it, while the size reported on success stays the size stored.
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD* lpType,
                       BYTE* lpData, DWORD* lpcbData);
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,

@@ -79,7 +79,8 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
                                                    reinterpret_cast<void**>(pperrinfo));
 }
 
-HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
+HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo) {
+  if (dwReserved != 0) return E_INVALIDARG;
   cvplat::ThreadRecord* held = cvplat::t_record.get();
   if (!held) {
     if (!perrinfo) return S_OK;  // nothing to forget
@@ -94,7 +95,8 @@ HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
   return S_OK;
 }
 
-HRESULT GetErrorInfo(ULONG, IErrorInfo** pperrinfo) {
+HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo) {
+  if (dwReserved != 0) return E_INVALIDARG;
   if (!pperrinfo) return E_POINTER;
   cvplat::ThreadRecord* held = cvplat::t_record.get();
   *pperrinfo = held ? held->record.detach() : nullptr;

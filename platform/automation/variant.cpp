@@ -85,7 +85,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   // interface held by both keeps a reference throughout.
   // A DECIMAL fills the whole variant: copying all of it carries the value and vt alike.
   VARIANT copy = *src;
-  if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+  if (src->vt == VT_BSTR) {
+    // A null BSTR is the empty string: the copy is an allocated empty one, as the platform's is.
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
   } else if (src->vt == VT_UNKNOWN && src->punkVal != nullptr) {

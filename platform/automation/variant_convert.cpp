@@ -6,6 +6,8 @@
 //    default member is never called. They only "convert" to their own kind (a copy).
 //  - Reals, CY and DECIMAL round to nearest integers, ties to even; NaN and infinities overflow
 //    every integer kind. A DATE converts as the double it is.
+//  - VT_I4 and VT_UI4 / VT_UINT trade their 32 bits as they are, without a range check:
+//    0xFFFFFFFF as VT_UI4 is -1 as VT_I4 and back.
 //  - TRUE is -1 (all bits set for unsigned kinds), FALSE is 0; a VT_BOOL holding another value
 //    converts to numbers as that value, as a cast of the 16-bit value would.
 //  - Text is parsed in the platform's number forms for en-US (number_text.h): blanks around it,
@@ -83,7 +85,8 @@ T Load(const VARIANT& var, bool byref, T inPlace) {
 HRESULT ReadSource(const VARIANT* src, Value* out) {
   const VARIANT* var = src;
   if (var->vt == (VT_VARIANT | VT_BYREF)) {
-    if (var->pvarVal == nullptr) return E_INVALIDARG;
+    // A reference to no variant holds no value of any kind.
+    if (var->pvarVal == nullptr) return DISP_E_TYPEMISMATCH;
     var = var->pvarVal;
     // Only one level of indirection is allowed.
     if (var->vt == (VT_VARIANT | VT_BYREF)) return DISP_E_BADVARTYPE;
@@ -101,6 +104,7 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
       return S_OK;
     case VT_I4:
       *out = Signed(Load<LONG>(*var, byref, var->lVal));
+      out->sameBitsAsI4 = true;
       return S_OK;
     case VT_INT:
       *out = Signed(Load<INT>(*var, byref, var->intVal));
@@ -116,9 +120,11 @@ HRESULT ReadSource(const VARIANT* src, Value* out) {
       return S_OK;
     case VT_UI4:
       *out = Unsigned(Load<ULONG>(*var, byref, var->ulVal));
+      out->sameBitsAsI4 = true;
       return S_OK;
     case VT_UINT:
       *out = Unsigned(Load<UINT>(*var, byref, var->uintVal));
+      out->sameBitsAsI4 = true;
       return S_OK;
     case VT_UI8:
       *out = Unsigned(Load<ULONGLONG>(*var, byref, var->ullVal));
@@ -412,6 +418,10 @@ HRESULT Produce(const VARIANT* src, VARTYPE vt, VARIANT* result) {
       hr = ToInteger(value, &out.iVal);
       break;
     case VT_I4:
+      if (value.sameBitsAsI4 && value.kind == Value::Kind::kUnsigned) {
+        out.lVal = static_cast<LONG>(static_cast<ULONG>(value.uint));
+        break;
+      }
       hr = ToInteger(value, &out.lVal);
       break;
     case VT_INT:
@@ -427,9 +437,17 @@ HRESULT Produce(const VARIANT* src, VARTYPE vt, VARIANT* result) {
       hr = ToInteger(value, &out.uiVal);
       break;
     case VT_UI4:
+      if (value.sameBitsAsI4 && value.kind == Value::Kind::kSigned) {
+        out.ulVal = static_cast<ULONG>(value.sint);
+        break;
+      }
       hr = ToInteger(value, &out.ulVal);
       break;
     case VT_UINT:
+      if (value.sameBitsAsI4 && value.kind == Value::Kind::kSigned) {
+        out.uintVal = static_cast<UINT>(value.sint);
+        break;
+      }
       hr = ToInteger(value, &out.uintVal);
       break;
     case VT_UI8:

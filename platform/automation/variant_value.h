@@ -27,6 +27,8 @@ struct Value {
   // Unsigned bits written as "&H"/"&O" text, which signed kinds of their width take as two's
   // complement.
   bool radix = false;
+  // Read from a VT_I4, VT_UI4 or VT_UINT: the other two of these take its bits unchanged.
+  bool sameBitsAsI4 = false;
   // For a real read from text or held by a CY or DECIMAL: the exact number, rounded from
   // directly to every other kind so that it is rounded only once. CY and DECIMAL are written as
   // this number in plain digits.

@@ -37,9 +37,21 @@ KeyPath Located(const RegistryKeyHandle& key) {
   return key.view32 ? cvplat::registry_detail::MapTo32BitView(key.path) : key.path;
 }
 
-std::string_view ValueName(LPCSTR name) {
+// A key or value name the caller may pass as null.
+std::string_view OrEmpty(LPCSTR name) {
   return name == nullptr ? std::string_view() : name;
 }
+
+// Opening and creating ignore the backslashes that end a path ("A\B\" names A\B). A path of
+// backslashes only keeps them, and stays malformed.
+std::string_view WithoutTrailingBackslashes(std::string_view path) {
+  const std::size_t last = path.find_last_not_of('\\');
+  return last == std::string_view::npos ? path : path.substr(0, last + 1);
+}
+
+// Every right a key can be asked for: its own, the standard ones, MAXIMUM_ALLOWED and the
+// generic ones. A mask with none of them asks for nothing a key has.
+constexpr REGSAM kAnyKeyRight = KEY_ALL_ACCESS | 0x00100000 | 0x02000000 | 0xF0000000;
 
 // Runs the body of a Reg* function; an allocation failure anywhere in it is reported, not thrown.
 template <typename Body>
@@ -59,7 +71,7 @@ struct SubKey {
 
 // The key named by `subKey` below `parent`, with the view and access asked for. The 32-bit view
 // is inherited: a sub-key of a redirected key stays in the redirected branch.
-LONG DescribeSubKey(HKEY parent, LPCSTR subKey, REGSAM samDesired, SubKey& described) {
+LONG DescribeSubKey(HKEY parent, std::string_view subKey, REGSAM samDesired, SubKey& described) {
   const std::optional<RegistryKeyHandle> base = LookupKeyHandle(parent);
   if (!base) return ERROR_INVALID_HANDLE;
   if ((samDesired & KEY_WOW64_32KEY) != 0 && (samDesired & KEY_WOW64_64KEY) != 0) {
@@ -68,7 +80,7 @@ LONG DescribeSubKey(HKEY parent, LPCSTR subKey, REGSAM samDesired, SubKey& descr
   described.parent = Located(*base);
   RegistryKeyHandle& target = described.target;
   target = *base;
-  if (subKey != nullptr && !AppendRelativePath(target.path, subKey)) {
+  if (!AppendRelativePath(target.path, subKey)) {
     return ERROR_INVALID_PARAMETER;
   }
   target.view32 = base->view32 || (samDesired & KEY_WOW64_32KEY) != 0;
@@ -87,7 +99,8 @@ LONG UsableKey(HKEY hKey, REGSAM needed, KeyPath& located) {
 
 LONG OpenKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult) {
   SubKey key;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, key);
+  if (const LONG status =
+          DescribeSubKey(hKey, WithoutTrailingBackslashes(OrEmpty(lpSubKey)), samDesired, key);
       status != ERROR_SUCCESS) {
     return status;
   }
@@ -104,8 +117,11 @@ LONG OpenKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult) {
 
 LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult,
                DWORD* lpdwDisposition) {
+  const std::string_view path = OrEmpty(lpSubKey);
+  if (!path.empty() && path.front() == '\\') return ERROR_BAD_PATHNAME;
   SubKey key;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, samDesired, key);
+  if (const LONG status =
+          DescribeSubKey(hKey, WithoutTrailingBackslashes(path), samDesired, key);
       status != ERROR_SUCCESS) {
     return status;
   }
@@ -151,19 +167,30 @@ LONG QueryValue(HKEY hKey, LPCSTR lpValueName, DWORD* lpType, BYTE* lpData, DWOR
   if (const LONG status = ReadableKey(hKey, KEY_QUERY_VALUE, tree, key); status != ERROR_SUCCESS) {
     return status;
   }
-  const RegistryValue* value = key->FindValue(ValueName(lpValueName));
-  if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+  const RegistryValue* value = key->FindValue(OrEmpty(lpValueName));
+  if (value == nullptr) {
+    if (lpData == nullptr && lpcbData != nullptr) *lpcbData = 0;
+    return ERROR_FILE_NOT_FOUND;
+  }
 
   if (lpType != nullptr) *lpType = value->type;
-  const auto needed = static_cast<DWORD>(value->data.size());
+  // A string stored without its terminator is handed out with one, which the buffer must have
+  // room for; the size reported on success is still the size stored.
+  const auto stored = static_cast<DWORD>(value->data.size());
+  const bool addTerminator =
+      value->type == REG_SZ && (value->data.empty() || value->data.back() != 0);
+  const DWORD needed = stored + (addTerminator ? 1 : 0);
   if (lpData != nullptr) {
     if (*lpcbData < needed) {
       *lpcbData = needed;
       return ERROR_MORE_DATA;
     }
-    if (needed != 0) std::memcpy(lpData, value->data.data(), needed);
+    if (stored != 0) std::memcpy(lpData, value->data.data(), stored);
+    if (addTerminator) lpData[stored] = 0;
+    *lpcbData = stored;
+  } else if (lpcbData != nullptr) {
+    *lpcbData = needed;
   }
-  if (lpcbData != nullptr) *lpcbData = needed;
   return ERROR_SUCCESS;
 }
 
@@ -190,7 +217,7 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, D
   if (const LONG status = UsableKey(hKey, KEY_SET_VALUE, located); status != ERROR_SUCCESS) {
     return status;
   }
-  const std::string_view name = ValueName(lpValueName);
+  const std::string_view name = OrEmpty(lpValueName);
   if (!IsValidValueName(name)) return ERROR_INVALID_PARAMETER;
   std::vector<BYTE> data(lpData, lpData + cbData);
   return ModifyRegistry(RegistryFileName(), [&](RegistryTree& tree, bool& changed) {
@@ -208,7 +235,7 @@ LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   if (const LONG status = UsableKey(hKey, KEY_SET_VALUE, located); status != ERROR_SUCCESS) {
     return status;
   }
-  const std::string_view name = ValueName(lpValueName);
+  const std::string_view name = OrEmpty(lpValueName);
   return ModifyRegistry(RegistryFileName(), [&](RegistryTree& tree, bool& changed) {
     RegistryKey* key = tree.Find(located);
     if (key == nullptr) return ERROR_KEY_DELETED;
@@ -221,7 +248,7 @@ LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
 LONG DeleteTree(HKEY hKey, LPCSTR lpSubKey) {
   const bool wholeKey = lpSubKey == nullptr || *lpSubKey == '\0';
   SubKey key;
-  if (const LONG status = DescribeSubKey(hKey, lpSubKey, 0, key); status != ERROR_SUCCESS) {
+  if (const LONG status = DescribeSubKey(hKey, OrEmpty(lpSubKey), 0, key); status != ERROR_SUCCESS) {
     return status;
   }
   const KeyPath located = Located(key.target);
@@ -244,8 +271,8 @@ LONG DeleteTree(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
                    PHKEY phkResult) {
+  // On failure *phkResult keeps what the caller had in it.
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
   return Guarded([&] { return OpenKey(hKey, lpSubKey, samDesired, phkResult); });
 }
 
@@ -254,6 +281,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
                      PHKEY phkResult, DWORD* lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
+  if ((samDesired & kAnyKeyRight) == 0) return ERROR_BADKEY;
   return Guarded([&] { return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition); });
 }
 

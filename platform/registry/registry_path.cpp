@@ -104,9 +104,13 @@ KeyPath MapTo32BitView(const KeyPath& native) {
       !EqualsNoCase(native[1], kSoftware)) {
     return native;
   }
+  // A path that names a WOW6432Node anywhere is in the 32-bit branch already (or deliberately
+  // below one): another would nest WOW6432Node inside WOW6432Node.
+  for (std::size_t i = 2; i < native.size(); ++i) {
+    if (EqualsNoCase(native[i], kWow64Node)) return native;
+  }
   // Classes has its own 32-bit branch below it; everything else in SOFTWARE shares one.
   const std::size_t insertAt = (native.size() >= 3 && EqualsNoCase(native[2], kClasses)) ? 3 : 2;
-  if (native.size() > insertAt && EqualsNoCase(native[insertAt], kWow64Node)) return native;
   KeyPath mapped = native;
   mapped.insert(mapped.begin() + static_cast<std::ptrdiff_t>(insertAt), std::string(kWow64Node));
   return mapped;

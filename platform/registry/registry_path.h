@@ -35,7 +35,7 @@ std::string JoinPath(const KeyPath& path);
 std::string FoldedKey(const KeyPath& path);
 
 // The 32-bit view: HKLM\SOFTWARE\X is HKLM\SOFTWARE\WOW6432Node\X and HKLM\SOFTWARE\Classes\X
-// is HKLM\SOFTWARE\Classes\WOW6432Node\X. Paths already inside a WOW6432Node branch and paths
+// is HKLM\SOFTWARE\Classes\WOW6432Node\X. Paths that name a WOW6432Node at any depth and paths
 // outside HKLM\SOFTWARE are unchanged.
 KeyPath MapTo32BitView(const KeyPath& native);
 

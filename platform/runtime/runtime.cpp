@@ -64,6 +64,24 @@ std::string ReadRegistryString(HKEY root, const std::string& path, const char* v
   return result;
 }
 
+bool RegistryKeyExists(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The CLSID text registered for a ProgID. A version-independent ProgID without a CLSID key of its
+// own names its class through CurVer, the versioned ProgID it stands for.
+std::string ClassOfProgId(const std::string& progId) {
+  if (RegistryKeyExists(HKEY_CLASSES_ROOT, progId + "\\CLSID")) {
+    return ReadRegistryString(HKEY_CLASSES_ROOT, progId + "\\CLSID", nullptr);
+  }
+  const std::string current = ReadRegistryString(HKEY_CLASSES_ROOT, progId + "\\CurVer", nullptr);
+  if (current.empty()) return {};
+  return ReadRegistryString(HKEY_CLASSES_ROOT, current + "\\CLSID", nullptr);
+}
+
 // Libraries loaded for registered classes, by path, so that each is loaded once and can be let go
 // when it says it may be (CoFreeUnusedLibraries).
 struct LoadedLibraries {
@@ -168,7 +186,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   return cvplat::Guarded([&]() -> HRESULT {
-    if (!lplpszProgID) return E_POINTER;
+    if (!lplpszProgID) return E_INVALIDARG;
     *lplpszProgID = nullptr;
     std::string progId;
     {
@@ -194,6 +212,8 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
   return cvplat::Guarded([&]() -> HRESULT {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
+    // Every failure leaves CLSID_NULL behind, so a caller that ignores the status holds no class.
+    *lpclsid = GUID_NULL;
     const std::string wanted = cvplat::ToUtf8(lpszProgID);
     {
       auto& table = Table();
@@ -206,8 +226,9 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
         }
       }
     }
-    const std::string text = cvplat::ReadRegistryString(HKEY_CLASSES_ROOT, wanted + "\\CLSID", nullptr);
+    const std::string text = cvplat::ClassOfProgId(wanted);
     if (!text.empty() && cvplat::GuidFromString(text, lpclsid)) return S_OK;
+    *lpclsid = GUID_NULL;
     return CO_E_CLASSSTRING;
   });
 }

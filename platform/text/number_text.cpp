@@ -6,6 +6,8 @@ namespace cvplat::number_text {
 
 namespace {
 
+constexpr char16_t kNoBreakSpace = u'\u00A0';
+
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -56,9 +58,22 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
 }
 
 ParseResult Parse(std::u16string_view raw, ParsedNumber* out) {
-  const std::u16string_view trimmed = TrimBlanks(raw);
+  std::u16string_view trimmed = TrimBlanks(raw);
   std::string ascii;
   ascii.reserve(trimmed.size());
+  // Before the digits come blanks (a no-break space among them) and at most one sign, in any
+  // order: " - 12" is -12.
+  const auto skipLeadingBlanks = [&trimmed] {
+    while (!trimmed.empty() && (IsBlank(trimmed.front()) || trimmed.front() == kNoBreakSpace)) {
+      trimmed.remove_prefix(1);
+    }
+  };
+  skipLeadingBlanks();
+  if (!trimmed.empty() && (trimmed.front() == u'-' || trimmed.front() == u'+')) {
+    ascii.push_back(static_cast<char>(trimmed.front()));
+    trimmed.remove_prefix(1);
+    skipLeadingBlanks();
+  }
   for (const char16_t c : trimmed) {
     if (c > 0x7F) return ParseResult::kNotANumber;
     ascii.push_back(static_cast<char>(c));

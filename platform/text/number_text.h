@@ -25,8 +25,10 @@ struct ParsedNumber {
 
 enum class ParseResult { kNumber, kNotANumber, kTooLarge };
 
-// Blanks around the number are skipped. A decimal number may be negative by a leading or
-// trailing sign or by parentheses around it (one of those only); "&H"/"&O" numbers take none.
+// Blanks around the number are skipped, and before it a no-break space counts as one too; blanks
+// may also stand between a leading sign and the digits. A decimal number may be negative by a
+// leading or trailing sign or by parentheses around it (one of those only); "&H"/"&O" numbers
+// take none.
 // kTooLarge: "&H"/"&O" digits beyond 64 bits.
 ParseResult Parse(std::u16string_view text, ParsedNumber* out);
 

@@ -579,15 +579,16 @@ TEST_F(RegistryTest, HandlesAndArgumentsAreChecked) {
   EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "A", 0, REG_BINARY, nullptr, 4),
             ERROR_INVALID_PARAMETER);
 
+  // A trailing backslash is no fault (windows_details_test.cpp); creating below a leading one is
+  // a bad path name.
   const char* const badPaths[] = {
-      "\\SOFTWARE",           "SOFTWARE\\", "SOFTWARE\\\\ZEL", "\\", "SOFTWARE\\Bad\x01Name",
-      "SOFTWARE\\Bad\xffUtf8"};
+      "\\SOFTWARE", "SOFTWARE\\\\ZEL", "\\", "SOFTWARE\\Bad\x01Name", "SOFTWARE\\Bad\xffUtf8"};
   for (const char* path : badPaths) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_INVALID_PARAMETER)
         << path;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key, nullptr),
-              ERROR_INVALID_PARAMETER)
+              path[0] == '\\' ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER)
         << path;
     EXPECT_EQ(key, nullptr);
   }

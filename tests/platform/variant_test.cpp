@@ -203,6 +203,7 @@ TEST(VariantChangeTypeToI4, ConvertsEveryNumericAndTextKind) {
   BYTE ui1 = 200;
   USHORT ui2 = 60000;
   ULONG ui4 = 4000000;
+  ULONG ui4AllBits = 0xFFFFFFFF;
   UINT uintValue = 17;
   ULONGLONG ui8 = 99;
   FLOAT r4 = 2.5f;
@@ -245,6 +246,10 @@ TEST(VariantChangeTypeToI4, ConvertsEveryNumericAndTextKind) {
           {"UI1", UI1(255), S_OK, 255},
           {"UI2", UI2(65535), S_OK, 65535},
           {"UI4", UI4(0x7FFFFFFF), S_OK, 0x7FFFFFFF},
+          // VT_UI4 and VT_UINT give VT_I4 their bits, beyond its range as well.
+          {"UI4 max", UI4(0xFFFFFFFF), S_OK, -1},
+          {"UI4 max ref", Ref(VT_UI4, &ui4AllBits), S_OK, -1},
+          {"UINT 2^31", UInt(0x80000000u), S_OK, std::numeric_limits<LONG>::min()},
           {"I8", I8(-2147483648LL), S_OK, std::numeric_limits<LONG>::min()},
           {"UI8", UI8(5), S_OK, 5},
           {"INT", Int(-9), S_OK, -9},
@@ -280,7 +285,6 @@ TEST(VariantChangeTypeToI4, RefusesValuesOutOfRangeAndNonNumbers) {
   CountingUnknown object;
   VARIANT empty = Make(VT_EMPTY);
   VARIANT nested = Ref(VT_VARIANT, &empty);
-  ULONG ui4 = 0xFFFFFFFF;
 
   ExpectConversions<LONG>(
       {
@@ -290,9 +294,6 @@ TEST(VariantChangeTypeToI4, RefusesValuesOutOfRangeAndNonNumbers) {
           {"R8 NaN", R8(std::numeric_limits<double>::quiet_NaN()), DISP_E_OVERFLOW},
           {"R8 infinity", R8(std::numeric_limits<double>::infinity()), DISP_E_OVERFLOW},
           {"R4 infinity", R4(-std::numeric_limits<float>::infinity()), DISP_E_OVERFLOW},
-          {"UI4 max", UI4(0xFFFFFFFF), DISP_E_OVERFLOW},
-          {"UI4 max ref", Ref(VT_UI4, &ui4), DISP_E_OVERFLOW},
-          {"UINT 2^31", UInt(0x80000000u), DISP_E_OVERFLOW},
           {"I8 2^40", I8(1LL << 40), DISP_E_OVERFLOW},
           {"I8 min", I8(std::numeric_limits<LONGLONG>::min()), DISP_E_OVERFLOW},
           {"UI8 max", UI8(std::numeric_limits<ULONGLONG>::max()), DISP_E_OVERFLOW},
@@ -543,7 +544,9 @@ TEST(VariantCopy, CopiesStringsDeeply) {
   VARIANT null = NullText();
   ASSERT_EQ(VariantCopy(&dest, &null), S_OK);
   EXPECT_EQ(dest.vt, VT_BSTR);
-  EXPECT_EQ(dest.bstrVal, nullptr);
+  ASSERT_NE(dest.bstrVal, nullptr) << "a null BSTR copies as an empty one";
+  EXPECT_EQ(SysStringLen(dest.bstrVal), 0u);
+  EXPECT_EQ(VariantClear(&dest), S_OK);
 }
 
 TEST(VariantCopy, CountsInterfaceReferences) {
