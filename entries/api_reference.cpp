@@ -23,11 +23,11 @@ std::u16string KeyOf(IZelPublishedAPI* api) {
 }  // namespace
 
 ZelAPIReference::~ZelAPIReference() {
-  if (apiImpl_) apiImpl_->RemoveReferrer(this);
+  if (ZelPublishedAPI* api = api_.impl()) api->RemoveReferrer(this);
 }
 
 HRESULT ZelAPIReference::WriteKindChildren(_xmlNode* node, WriteContext& context) {
-  return WriteChild(node, context, apiImpl_);
+  return WriteChild(node, context, api_.impl());
 }
 
 // The published API is set directly, without the setter's checks; a referenced one counts this
@@ -35,16 +35,14 @@ HRESULT ZelAPIReference::WriteKindChildren(_xmlNode* node, WriteContext& context
 HRESULT ZelAPIReference::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
   *claimed = ElementIs(NodeName(node), u"ZelPublishedAPI");
   if (!*claimed) return S_OK;
-  if (apiImpl_) apiImpl_->RemoveReferrer(this);
+  if (ZelPublishedAPI* previous = api_.impl()) previous->RemoveReferrer(this);
   api_.reset();
-  apiImpl_ = nullptr;
   AttachedObject<IZelPublishedAPI, ZelPublishedAPI> api;
   const HRESULT hr = LoadAttachedObject(node, context, CLSID_ZelPublishedAPI,
                                         AttachedReport{kClassId, u"ZelPublishedAPI", E_FAIL}, &api);
   if (FAILED(hr)) return hr;
   if (api.referenced) api.impl->AddReferrer(this);
-  api_ = std::move(api.object);
-  apiImpl_ = api.impl;
+  api_.Set(std::move(api.object), api.impl);
   return S_OK;
 }
 
@@ -54,7 +52,7 @@ HRESULT ZelAPIReference::put_Value(BSTR newVal) {
 }
 
 HRESULT ZelAPIReference::get_PublishedAPI(IZelPublishedAPI** pVal) {
-  return GetReference(kClassId, api_, pVal, u"get_PublishedAPI");
+  return GetReference(kClassId, api_.object(), pVal, u"get_PublishedAPI");
 }
 
 HRESULT ZelAPIReference::putref_PublishedAPI(IZelPublishedAPI* newVal) {
@@ -68,9 +66,8 @@ HRESULT ZelAPIReference::putref_PublishedAPI(IZelPublishedAPI* newVal) {
     if (!apiStore || (ownStore && ownStore != apiStore))
       return Report(E_ZELCONFIG_NOT_IN_GLOBAL, kOperation, KeyOf(newVal));
     impl->AddReferrer(this);  // recorded once, however often it is set
-    if (apiImpl_ && apiImpl_ != impl) apiImpl_->RemoveReferrer(this);
-    api_ = newVal;
-    apiImpl_ = impl;
+    if (ZelPublishedAPI* previous = api_.impl(); previous && previous != impl) previous->RemoveReferrer(this);
+    api_.Set(cvplat::ComPtr<IZelPublishedAPI>(newVal), impl);
     return S_OK;
   });
 }

@@ -5,6 +5,7 @@
 // taken out again whenever the reference is re-pointed and when this object goes.
 #pragma once
 
+#include "collections/held_reference.h"
 #include "entries/data_component_values.h"
 #include "entries/published_api.h"
 
@@ -36,7 +37,7 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
 
   // A reference without a published API is left out of the store file altogether.
   HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
-    return api_ ? Base::WriteXml(parent, context) : S_OK;
+    return api_.get() ? Base::WriteXml(parent, context) : S_OK;
   }
   HRESULT WriteKindChildren(_xmlNode* node, WriteContext& context);
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
@@ -45,8 +46,7 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
   IZelPublishedAPI* PublishedApi() const { return api_.get(); }
 
  private:
-  cvplat::ComPtr<IZelPublishedAPI> api_;
-  ZelPublishedAPI* apiImpl_ = nullptr;
+  HeldReference<IZelPublishedAPI, ZelPublishedAPI> api_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "entries/config_component.h"
 
-#include "entries/child_collection.h"
 #include "entries/data_component_collection.h"
 #include "entries/property_access.h"
 #include "reporting/error_reporting.h"
@@ -12,7 +11,7 @@ ZelConfigComponent::~ZelConfigComponent() = default;
 HRESULT ZelConfigComponent::ConstructComponent() {
   name_ = cvplat::Bstr(u"");
   description_ = cvplat::Bstr(u"");
-  return CreateChildCollection(&dataComponents_, &dataComponentsImpl_);
+  return dataComponents_.Create();
 }
 
 HRESULT ZelConfigComponent::Report(HRESULT code, std::u16string_view operation,
@@ -40,8 +39,8 @@ HRESULT ZelConfigComponent::GetDataComponents(IZelDataComponentCollection** out)
   return cvplat::Guarded([&] {
     if (!out) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_DataComponents");
     // A collection handed out before this entry joined (or left) a store learns it here.
-    dataComponentsImpl_->SetStore(Store());
-    dataComponentsImpl_->SetOwnerKind(ownerKind_);
+    dataComponents_.impl()->SetStore(Store());
+    dataComponents_.impl()->SetOwnerKind(ownerKind_);
     dataComponents_.CopyTo(out);
     return S_OK;
   });
@@ -49,7 +48,7 @@ HRESULT ZelConfigComponent::GetDataComponents(IZelDataComponentCollection** out)
 
 HRESULT ZelConfigComponent::WriteComponentHead(_xmlNode* node, WriteContext& context) {
   WriteValues(node, context, {u"Name", u"Description"});
-  return WriteChild(node, context, dataComponentsImpl_);
+  return WriteChild(node, context, dataComponents_.impl());
 }
 
 // A failure inside keeps its own record on the thread; the walk above sees a generic failure.
@@ -58,7 +57,7 @@ HRESULT ZelConfigComponent::ReadChild(_xmlNode* node, ReadContext& context, bool
   if (!*claimed) return S_OK;
   cvplat::ComPtr<IZelDataComponentCollection> collection;
   HRESULT hr = GetDataComponents(collection.put());
-  if (SUCCEEDED(hr)) hr = LoadNode(*dataComponentsImpl_, node, context, nullptr, nullptr);
+  if (SUCCEEDED(hr)) hr = LoadNode(*dataComponents_.impl(), node, context, nullptr, nullptr);
   return FAILED(hr) ? E_FAIL : S_OK;
 }
 

@@ -19,6 +19,7 @@
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
+#include "collections/held_reference.h"
 #include "entries/joined_table.h"
 #include "entries/data_component_base.h"  // the owner kinds
 #include "persistence/xml_serialize.h"
@@ -52,7 +53,7 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
   const cvplat::Bstr& NameValue() const { return name_; }
   LONG OwnerKind() const { return ownerKind_; }
   // The entry's own data components, without the getter's effects (store and owner kind).
-  ZelDataComponentCollection* DataComponentsPart() const { return dataComponentsImpl_; }
+  ZelDataComponentCollection* DataComponentsPart() const { return dataComponents_.impl(); }
   REFCLSID ClassId() const { return *classId_; }
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {}) const;
 
@@ -81,8 +82,7 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
 
   cvplat::Bstr name_;
   cvplat::Bstr description_;
-  cvplat::ComPtr<IZelDataComponentCollection> dataComponents_;
-  ZelDataComponentCollection* dataComponentsImpl_ = nullptr;
+  HeldReference<IZelDataComponentCollection, ZelDataComponentCollection> dataComponents_;
   const LONG ownerKind_;
   const CLSID* classId_;
 };

@@ -23,8 +23,7 @@ HRESULT ZelLogicalName::Report(HRESULT code, std::u16string_view operation,
 }
 
 void ZelLogicalName::ReleaseSession() {
-  if (sessionImpl_) sessionImpl_->RemoveReferrer(this);
-  sessionImpl_ = nullptr;
+  if (ZelSessionBase* session = session_.impl()) session->RemoveReferrer(this);
   session_.reset();
 }
 
@@ -39,7 +38,7 @@ HRESULT ZelLogicalName::get_Description(BSTR* pVal) {
 HRESULT ZelLogicalName::put_Description(BSTR newVal) { return SetText(description_, newVal); }
 
 HRESULT ZelLogicalName::get_Session(IZelSession** pVal) {
-  return GetReference(kClassId, session_, pVal, u"get_Session");
+  return GetReference(kClassId, session_.object(), pVal, u"get_Session");
 }
 
 // Only sessions of this library can be referred to, and only within one store: a logical name of
@@ -56,11 +55,10 @@ HRESULT ZelLogicalName::putref_Session(IZelSession* newVal) {
     const ZelStoreCollections* ownStore = StoreRecord();
     if (!sessionStore || (ownStore && ownStore != sessionStore))
       return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"putref_Session", u"The referenced ZelSession");
-    if (session == sessionImpl_) return S_OK;
+    if (session == session_.impl()) return S_OK;
     session->AddReferrer(this);  // may run out of memory: before anything changes
     ReleaseSession();
-    session_ = newVal;
-    sessionImpl_ = session;
+    session_.Set(cvplat::ComPtr<IZelSession>(newVal), session);
     return S_OK;
   });
 }
@@ -69,7 +67,7 @@ HRESULT ZelLogicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
   bool definition = false;
   _xmlNode* node = BeginObject(parent, context, "ZelLogicalName", &definition);
   WriteAllValues(node, context);
-  return WriteChild(node, context, sessionImpl_);
+  return WriteChild(node, context, session_.impl());
 }
 
 HRESULT ZelLogicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
@@ -84,8 +82,7 @@ HRESULT ZelLogicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* cl
                                         AttachedReport{kClassId, typeName, E_ZELCONFIG_UNEXPECTED}, &session);
   if (FAILED(hr)) return hr;
   if (session.referenced) session.impl->AddReferrer(this);
-  session_ = std::move(session.object);
-  sessionImpl_ = session.impl;
+  session_.Set(std::move(session.object), session.impl);
   return S_OK;
 }
 

@@ -14,6 +14,7 @@
 
 #include "collections/coll_element.h"
 #include "collections/component_base.h"
+#include "collections/held_reference.h"
 #include "persistence/xml_serialize.h"
 
 namespace corvane {
@@ -47,7 +48,7 @@ class ZelLogicalName final : public cvplat::AutomationObject<ZelLogicalName, IZe
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
 
   // The session referred to, or none.
-  const ZelSessionBase* ReferencedSession() const { return sessionImpl_; }
+  const ZelSessionBase* ReferencedSession() const { return session_.impl(); }
 
  private:
   HRESULT FinalConstruct() override;
@@ -57,8 +58,7 @@ class ZelLogicalName final : public cvplat::AutomationObject<ZelLogicalName, IZe
 
   cvplat::Bstr name_;
   cvplat::Bstr description_;
-  cvplat::ComPtr<IZelSession> session_;
-  ZelSessionBase* sessionImpl_ = nullptr;
+  HeldReference<IZelSession, ZelSessionBase> session_;
 };
 
 }  // namespace corvane

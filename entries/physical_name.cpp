@@ -13,27 +13,21 @@ HRESULT ZelPhysicalName::FinalConstruct() {
   name_ = cvplat::Bstr(u"");
   rcName_ = cvplat::Bstr(u"");
   anchor_ = std::make_shared<PhysicalNameAnchor>(PhysicalNameAnchor{this});
-  HRESULT hr = CoCreateInstance(CLSID_ZelPhysicalRangeCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IZelPhysicalRangeCollection, ranges_.put_void());
+  HRESULT hr = ranges_.Create();
   if (FAILED(hr)) return hr;
-  rangesImpl_ = cvplat::FacetOf<ZelPhysicalRangeCollection>(ranges_.get());
-  if (!rangesImpl_) return E_ZELCONFIG_UNEXPECTED;
-  hr = rangesImpl_->SetOwner(this);
+  hr = ranges_.impl()->SetOwner(this);
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(CLSID_ZelPhysicalNameCollection, nullptr, CLSCTX_INPROC_SERVER,
-                        IID_IZelPhysicalNameCollection, names_.put_void());
+  hr = names_.Create();
   if (FAILED(hr)) return hr;
-  namesImpl_ = cvplat::FacetOf<ZelPhysicalNameCollection>(names_.get());
-  if (!namesImpl_) return E_ZELCONFIG_UNEXPECTED;
-  namesImpl_->SetEnclosingName(this);
+  names_.impl()->SetEnclosingName(this);
   return AggregateFreeThreadedMarshaler();
 }
 
 // The nested collections may outlive this name (a client may hold them), so they must forget it.
 // Enclosing lists need nothing: their handles on the anchor expire with it.
 ZelPhysicalName::~ZelPhysicalName() {
-  if (rangesImpl_) rangesImpl_->ClearOwner();
-  if (namesImpl_) namesImpl_->SetEnclosingName(nullptr);
+  if (ZelPhysicalRangeCollection* ranges = ranges_.impl()) ranges->ClearOwner();
+  if (ZelPhysicalNameCollection* names = names_.impl()) names->SetEnclosingName(nullptr);
 }
 
 HRESULT ZelPhysicalName::Report(HRESULT code, std::u16string_view operation,
@@ -42,7 +36,7 @@ HRESULT ZelPhysicalName::Report(HRESULT code, std::u16string_view operation,
 }
 
 bool ZelPhysicalName::HasRanges() const {
-  return rangesImpl_ && rangesImpl_->size() > 0;
+  return ranges_.impl() && ranges_.impl()->size() > 0;
 }
 
 // Two non-empty equal names clash, and so do two empty ones (an absent name is not empty here).
@@ -83,7 +77,7 @@ HRESULT ZelPhysicalName::get_PhysicalNames(IZelPhysicalNameCollection** pVal) {
     if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_PhysicalNames");
     // Reading the nested collection is what places this name among its own enclosing names.
     enclosing_.Add(anchor_);
-    namesImpl_->AddEnclosingPhysicalNames(enclosing_);
+    names_.impl()->AddEnclosingPhysicalNames(enclosing_);
     names_.CopyTo(pVal);
     return S_OK;
   });
@@ -103,7 +97,7 @@ HRESULT ZelPhysicalName::put_RCName(BSTR newVal) {
 }
 
 HRESULT ZelPhysicalName::get_PhysicalRanges(IZelPhysicalRangeCollection** pVal) {
-  return GetReference(kClassId, ranges_, pVal, u"get_PhysicalRanges");
+  return GetReference(kClassId, ranges_.object(), pVal, u"get_PhysicalRanges");
 }
 
 void ZelPhysicalName::AppendEnclosingPhysicalNames(const EnclosingNames* list) {
@@ -132,8 +126,8 @@ HRESULT ZelPhysicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
   _xmlNode* node = BeginObject(parent, context, "ZelPhysicalName", &definition);
   if (!definition) return S_OK;
   WriteAllValues(node, context);
-  HRESULT hr = WriteChild(node, context, namesImpl_);
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, rangesImpl_);
+  HRESULT hr = WriteChild(node, context, names_.impl());
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, ranges_.impl());
   return hr;
 }
 
@@ -145,9 +139,9 @@ HRESULT ZelPhysicalName::ReadChild(_xmlNode* node, ReadContext& context, bool* c
   if (ElementIs(name, u"PhysicalNames")) {
     cvplat::ComPtr<IZelPhysicalNameCollection> nested;
     const HRESULT hr = get_PhysicalNames(nested.put());
-    return FAILED(hr) ? hr : LoadNode(*namesImpl_, node, context, nullptr, nullptr);
+    return FAILED(hr) ? hr : LoadNode(*names_.impl(), node, context, nullptr, nullptr);
   }
-  if (ElementIs(name, u"PhysicalRanges")) return LoadNode(*rangesImpl_, node, context, nullptr, nullptr);
+  if (ElementIs(name, u"PhysicalRanges")) return LoadNode(*ranges_.impl(), node, context, nullptr, nullptr);
   *claimed = false;
   return S_OK;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "collections/coll_element.h"
+#include "collections/held_reference.h"
 #include "entries/enclosing_names.h"
 #include "persistence/xml_serialize.h"
 
@@ -51,7 +52,7 @@ class ZelPhysicalName final : public cvplat::AutomationObject<ZelPhysicalName, I
   void AppendEnclosingPhysicalNames(const EnclosingNames* list);
   // Makes room so that appending a list of that many entries cannot fail.
   void ReserveEnclosingPhysicalNames(std::size_t extra) { enclosing_.Reserve(extra); }
-  const ZelPhysicalNameCollection* NestedNames() const { return namesImpl_; }
+  const ZelPhysicalNameCollection* NestedNames() const { return names_.impl(); }
 
  private:
   HRESULT FinalConstruct() override;
@@ -62,10 +63,8 @@ class ZelPhysicalName final : public cvplat::AutomationObject<ZelPhysicalName, I
 
   cvplat::Bstr name_;
   cvplat::Bstr rcName_;
-  cvplat::ComPtr<IZelPhysicalRangeCollection> ranges_;
-  ZelPhysicalRangeCollection* rangesImpl_ = nullptr;
-  cvplat::ComPtr<IZelPhysicalNameCollection> names_;
-  ZelPhysicalNameCollection* namesImpl_ = nullptr;
+  HeldReference<IZelPhysicalRangeCollection, ZelPhysicalRangeCollection> ranges_;
+  HeldReference<IZelPhysicalNameCollection, ZelPhysicalNameCollection> names_;
   // Owned here; the enclosing lists of other objects hold weak handles on it.
   std::shared_ptr<PhysicalNameAnchor> anchor_;
   EnclosingNames enclosing_;

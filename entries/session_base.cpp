@@ -1,6 +1,5 @@
 #include "entries/session_base.h"
 
-#include "entries/child_collection.h"
 #include "entries/data_component_collection.h"
 #include "entries/hardware_asset.h"
 #include "entries/module_settings.h"
@@ -13,25 +12,25 @@ namespace corvane {
 
 HRESULT ZelSessionBase::ConstructSession() {
   softwareModuleName_ = cvplat::Bstr(u"");
-  return CreateChildCollection(&virtualNames_, &virtualNamesImpl_);
+  return virtualNames_.Create();
 }
 
 // The asset's referrer list must not keep a pointer to this object once it is gone. A session in
 // an index is held by that index's collection, so it cannot be going while it is listed there.
 ZelSessionBase::~ZelSessionBase() {
-  if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
+  if (ZelHardwareAsset* asset = hardwareAsset_.impl()) asset->RemoveReferrer(this);
 }
 
 HRESULT ZelSessionBase::GetHardwareAsset(IZelHardwareAsset** out) const {
-  return GetReference(ClassId(), hardwareAsset_, out, u"get_HardwareAsset");
+  return GetReference(ClassId(), hardwareAsset_.object(), out, u"get_HardwareAsset");
 }
 
 HRESULT ZelSessionBase::GetVirtualNames(IZelVirtualNameCollection** out) const {
-  return GetReference(ClassId(), virtualNames_, out, u"get_VirtualNames");
+  return GetReference(ClassId(), virtualNames_.object(), out, u"get_VirtualNames");
 }
 
 HRESULT ZelSessionBase::GetSoftwareModule(IZelSoftwareModule** out) const {
-  return GetReference(ClassId(), module_, out, u"get_SoftwareModule");
+  return GetReference(ClassId(), module_.object(), out, u"get_SoftwareModule");
 }
 
 // The one getter that reports nothing when it has no place for its result.
@@ -59,12 +58,11 @@ HRESULT ZelSessionBase::SetHardwareAsset(IZelHardwareAsset* asset) {
       if (!impl) return Report(E_ZELCONFIG_UNEXPECTED, kOperation);
       if (!AcceptableTarget(impl->StoreRecord(), StoreRecord()))
         return Report(E_ZELCONFIG_NOT_IN_GLOBAL, kOperation, u"The referenced ZelHardwareAsset");
-      if (impl == hardwareAssetImpl_) return S_OK;
+      if (impl == hardwareAsset_.impl()) return S_OK;
       impl->AddReferrer(this);  // may run out of memory: before anything changes
     }
-    if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
-    hardwareAsset_ = asset;
-    hardwareAssetImpl_ = impl;
+    if (ZelHardwareAsset* previous = hardwareAsset_.impl()) previous->RemoveReferrer(this);
+    hardwareAsset_.Set(cvplat::ComPtr<IZelHardwareAsset>(asset), impl);
     return S_OK;
   });
 }
@@ -84,7 +82,7 @@ HRESULT ZelSessionBase::SetSoftwareModule(IZelSoftwareModule* module) {
     // The settings already removed or copied stay so when this fails; the reference does not move.
     if (FAILED(ApplyModuleSettings(module, newName.view())))
       return Report(E_ZELCONFIG_INVALID_ARGUMENT, kOperation);
-    Rebind(cvplat::ComPtr<IZelSoftwareModule>(module), impl, std::move(newName));
+    Rebind({cvplat::ComPtr<IZelSoftwareModule>(module), impl}, std::move(newName));
     return S_OK;
   });
 }
@@ -102,25 +100,23 @@ HRESULT ZelSessionBase::ApplyModuleSettings(IZelSoftwareModule* module, std::u16
     RefreshModuleSettings(source.get(), destination.get(), SettingsLevel::TopLevel);
     return S_OK;
   }
-  if (module_ || !softwareModuleName_.empty()) RemoveModuleSettings(destination.get());
+  if (module_.get() || !softwareModuleName_.empty()) RemoveModuleSettings(destination.get());
   if (!module) return S_OK;
   return CopyModuleSettings(source.get(), destination.get(), SettingsLevel::TopLevel);
 }
 
-void ZelSessionBase::Rebind(cvplat::ComPtr<IZelSoftwareModule> module, ZelSoftwareModule* impl,
-                            cvplat::Bstr name) {
+void ZelSessionBase::Rebind(HeldModule module, cvplat::Bstr name) {
   // The index first: it is the step that may run out of memory, and then nothing has moved.
-  if (index_) index_->Replace(this, CurrentBinding(), {name.view(), impl});
+  if (index_) index_->Replace(this, CurrentBinding(), {name.view(), module.impl()});
   module_ = std::move(module);
-  moduleImpl_ = impl;
   softwareModuleName_ = std::move(name);
 }
 
 // Copies, not moves: Rebind reads the current binding before it replaces it.
-void ZelSessionBase::ReleaseSoftwareModule() { Rebind({}, nullptr, softwareModuleName_); }
+void ZelSessionBase::ReleaseSoftwareModule() { Rebind({}, softwareModuleName_); }
 
 void ZelSessionBase::SetSoftwareModuleName(std::u16string_view name) {
-  Rebind(module_, moduleImpl_, cvplat::Bstr(name));
+  Rebind(module_, cvplat::Bstr(name));
 }
 
 void ZelSessionBase::JoinIndex(SessionModuleIndex* index) {
@@ -139,20 +135,20 @@ void ZelSessionBase::SetStore(const StoreLink& store) {
   DataComponentsPart()->SetStore(store);
   // Leaving a collection takes the session off its asset's referrer list; coming back must count
   // it again, or the asset could leave the store under a session that still uses it.
-  if (store && hardwareAssetImpl_) hardwareAssetImpl_->AddReferrer(this);
+  if (ZelHardwareAsset* asset = hardwareAsset_.impl(); store && asset) asset->AddReferrer(this);
 }
 
 std::size_t ZelSessionBase::RemoveOwner(ZelCollection* owner) {
   ZelCollElement::RemoveOwner(owner);
-  if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
+  if (ZelHardwareAsset* asset = hardwareAsset_.impl()) asset->RemoveReferrer(this);
   return OwnerCount();
 }
 
 HRESULT ZelSessionBase::WriteSessionChildren(_xmlNode* node, WriteContext& context) {
   HRESULT hr = WriteComponentHead(node, context);
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, hardwareAssetImpl_);
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, moduleImpl_);
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, virtualNamesImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, hardwareAsset_.impl());
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, module_.impl());
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, virtualNames_.impl());
   WriteValues(node, context, {u"SoftwareModuleName"});
   return hr;
 }
@@ -165,7 +161,7 @@ HRESULT ZelSessionBase::ReadChild(_xmlNode* node, ReadContext& context, bool* cl
   if (ElementIs(name, u"ZelHardwareAsset")) return ReadHardwareAsset(node, context);
   if (ElementContains(name, u"ZelSoftwareModule")) return ReadSoftwareModule(node, context);
   if (ElementIs(name, u"VirtualNames")) {
-    hr = LoadNode(*virtualNamesImpl_, node, context, nullptr, nullptr);
+    hr = LoadNode(*virtualNames_.impl(), node, context, nullptr, nullptr);
     if (FAILED(hr))
       return ReportLoadError(CLSID_ZelSession, hr == E_ZELCONFIG_REFERENCE_NOT_FOUND ? hr : E_ZELCONFIG_UNEXPECTED,
                              u"VirtualNames", 0);
@@ -177,28 +173,26 @@ HRESULT ZelSessionBase::ReadChild(_xmlNode* node, ReadContext& context, bool* cl
 
 // Sessions and driver sessions alike report as sessions here.
 HRESULT ZelSessionBase::ReadHardwareAsset(_xmlNode* node, ReadContext& context) {
-  if (hardwareAssetImpl_) hardwareAssetImpl_->RemoveReferrer(this);
+  if (ZelHardwareAsset* previous = hardwareAsset_.impl()) previous->RemoveReferrer(this);
   hardwareAsset_.reset();
-  hardwareAssetImpl_ = nullptr;
   AttachedObject<IZelHardwareAsset, ZelHardwareAsset> asset;
   const HRESULT hr = LoadAttachedObject(
       node, context, CLSID_ZelHardwareAsset,
       AttachedReport{CLSID_ZelSession, u"ZelHardwareAsset", E_ZELCONFIG_UNEXPECTED}, &asset);
   if (FAILED(hr)) return hr;
   if (asset.referenced) asset.impl->AddReferrer(this);
-  hardwareAsset_ = std::move(asset.object);
-  hardwareAssetImpl_ = asset.impl;
+  hardwareAsset_.Set(std::move(asset.object), asset.impl);
   return S_OK;
 }
 
 HRESULT ZelSessionBase::ReadSoftwareModule(_xmlNode* node, ReadContext& context) {
-  Rebind({}, nullptr, softwareModuleName_);
+  Rebind({}, softwareModuleName_);
   AttachedObject<IZelSoftwareModule, ZelSoftwareModule> module;
   const HRESULT hr = LoadAttachedObject(
       node, context, CLSID_ZelSoftwareModule,
       AttachedReport{CLSID_ZelSession, u"ZelSoftwareModule", E_ZELCONFIG_UNEXPECTED}, &module);
   if (FAILED(hr)) return hr;
-  Rebind(std::move(module.object), module.impl, softwareModuleName_);
+  Rebind({std::move(module.object), module.impl}, softwareModuleName_);
   return S_OK;
 }
 
@@ -206,12 +200,14 @@ HRESULT ZelSessionBase::CheckReferencesInStore(const ZelStoreCollections* store)
   auto report = [](HRESULT code, std::u16string_view detail) {
     return ReportError(CLSID_ZelSessionCollection, code, u"Add", detail);
   };
-  if (hardwareAssetImpl_ && !hardwareAssetImpl_->Store().Is(store))
+  const ZelHardwareAsset* asset = hardwareAsset_.impl();
+  if (asset && !asset->Store().Is(store))
     return report(E_ZELCONFIG_NOT_IN_GLOBAL,
-                  u"The referenced ZelHardwareAsset " + std::u16string(hardwareAssetImpl_->NameValue().view()));
-  if (moduleImpl_ && !moduleImpl_->Store().Is(store))
+                  u"The referenced ZelHardwareAsset " + std::u16string(asset->NameValue().view()));
+  const ZelSoftwareModule* module = module_.impl();
+  if (module && !module->Store().Is(store))
     return report(E_ZELCONFIG_NOT_IN_GLOBAL,
-                  u"The referenced ZelSoftwareModule " + std::u16string(moduleImpl_->NameValue().view()));
+                  u"The referenced ZelSoftwareModule " + std::u16string(module->NameValue().view()));
   return S_OK;
 }
 

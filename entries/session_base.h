@@ -19,6 +19,7 @@
 #include <string>
 
 #include "collections/coll_element.h"
+#include "collections/held_reference.h"
 #include "entries/config_component.h"
 #include "entries/session_module_index.h"
 
@@ -73,7 +74,7 @@ class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
   // references are set directly, without the setters' checks and settings steps.
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
-  const ZelSoftwareModule* BoundModule() const { return moduleImpl_; }
+  const ZelSoftwareModule* BoundModule() const { return module_.impl(); }
   const cvplat::Bstr& SoftwareModuleNameValue() const { return softwareModuleName_; }
 
   // SoftwareModuleName "" and a new VirtualNames collection; run while the object is constructed.
@@ -98,18 +99,16 @@ class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
  private:
   HRESULT ReadHardwareAsset(_xmlNode* node, ReadContext& context);
   HRESULT ReadSoftwareModule(_xmlNode* node, ReadContext& context);
-  SessionModuleIndex::Binding CurrentBinding() const { return {softwareModuleName_.view(), moduleImpl_}; }
+  SessionModuleIndex::Binding CurrentBinding() const { return {softwareModuleName_.view(), module_.impl()}; }
   // Replaces the module and the name together, keeping the index in step.
-  void Rebind(cvplat::ComPtr<IZelSoftwareModule> module, ZelSoftwareModule* impl, cvplat::Bstr name);
+  using HeldModule = HeldReference<IZelSoftwareModule, ZelSoftwareModule>;
+  void Rebind(HeldModule module, cvplat::Bstr name);
   // Runs the settings step of binding module (none included) named newName.
   HRESULT ApplyModuleSettings(IZelSoftwareModule* module, std::u16string_view newName);
 
-  cvplat::ComPtr<IZelHardwareAsset> hardwareAsset_;
-  ZelHardwareAsset* hardwareAssetImpl_ = nullptr;
-  cvplat::ComPtr<IZelSoftwareModule> module_;
-  ZelSoftwareModule* moduleImpl_ = nullptr;
-  cvplat::ComPtr<IZelVirtualNameCollection> virtualNames_;
-  ZelVirtualNameCollection* virtualNamesImpl_ = nullptr;
+  HeldReference<IZelHardwareAsset, ZelHardwareAsset> hardwareAsset_;
+  HeldModule module_;
+  HeldReference<IZelVirtualNameCollection, ZelVirtualNameCollection> virtualNames_;
   cvplat::Bstr softwareModuleName_;
   SessionModuleIndex* index_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "entries/child_collection.h"
 #include "entries/data_component_collection.h"
 #include "entries/physical_name_collection.h"
 #include "entries/property_access.h"
@@ -24,14 +23,14 @@ HRESULT ZelSoftwareModule::ConstructOwnParts() {
   prefix_ = cvplat::Bstr(u"");
   supportedInstrumentModels_ = cvplat::Bstr(u"");
   assemblyQualifiedClassName_ = cvplat::Bstr(u"");
-  HRESULT hr = CreateChildCollection(&physicalNames_, &physicalNamesImpl_);
-  if (SUCCEEDED(hr)) hr = CreateChildCollection(&publishedApis_, &publishedApisImpl_);
+  HRESULT hr = physicalNames_.Create();
+  if (SUCCEEDED(hr)) hr = publishedApis_.Create();
   return hr;
 }
 
 void ZelSoftwareModule::SetStore(const StoreLink& store) {
   ZelCSComponentBase::SetStore(store);
-  publishedApisImpl_->SetStore(store);
+  publishedApis_.impl()->SetStore(store);
   DataComponentsPart()->SetStore(store);
 }
 
@@ -78,13 +77,13 @@ HRESULT ZelSoftwareModule::put_ModulePath(BSTR) {
 // APIs of that store.
 HRESULT ZelSoftwareModule::get_PublishedAPIs(IZelPublishedAPICollection** pVal) {
   if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_PublishedAPIs");
-  publishedApisImpl_->SetStore(Store());
+  publishedApis_.impl()->SetStore(Store());
   publishedApis_.CopyTo(pVal);
   return S_OK;
 }
 
 HRESULT ZelSoftwareModule::get_PhysicalNames(IZelPhysicalNameCollection** pVal) {
-  return GetReference(kClassId, physicalNames_, pVal, u"get_PhysicalNames");
+  return GetReference(kClassId, physicalNames_.object(), pVal, u"get_PhysicalNames");
 }
 
 HRESULT ZelSoftwareModule::WriteXml(_xmlNode* parent, WriteContext& context) {
@@ -94,8 +93,8 @@ HRESULT ZelSoftwareModule::WriteXml(_xmlNode* parent, WriteContext& context) {
   if (!definition) return S_OK;
   HRESULT hr = WriteComponentHead(node, context);
   WriteValues(node, context, {u"ModulePath", u"Prefix", u"ProgID", u"SupportedInstrumentModels"});
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, physicalNamesImpl_);
-  if (SUCCEEDED(hr)) hr = WriteChild(node, context, publishedApisImpl_);
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, physicalNames_.impl());
+  if (SUCCEEDED(hr)) hr = WriteChild(node, context, publishedApis_.impl());
   WriteValues(node, context, {u"AssemblyQualifiedClassName", u"ModulePath64"});
   return hr;
 }
@@ -105,11 +104,12 @@ HRESULT ZelSoftwareModule::ReadChild(_xmlNode* node, ReadContext& context, bool*
   if (FAILED(hr) || *claimed) return hr;
   const std::string_view name = NodeName(node);
   *claimed = true;
-  if (ElementIs(name, u"PhysicalNames")) return LoadNode(*physicalNamesImpl_, node, context, nullptr, nullptr);
+  if (ElementIs(name, u"PhysicalNames"))
+    return LoadNode(*physicalNames_.impl(), node, context, nullptr, nullptr);
   if (ElementIs(name, u"PublishedAPIs")) {
     cvplat::ComPtr<IZelPublishedAPICollection> apis;
     hr = get_PublishedAPIs(apis.put());
-    return FAILED(hr) ? hr : LoadNode(*publishedApisImpl_, node, context, nullptr, nullptr);
+    return FAILED(hr) ? hr : LoadNode(*publishedApis_.impl(), node, context, nullptr, nullptr);
   }
   *claimed = false;
   return S_OK;

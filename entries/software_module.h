@@ -14,6 +14,7 @@
 #include <string>
 
 #include "collections/coll_element.h"
+#include "collections/held_reference.h"
 #include "entries/config_component.h"
 
 namespace corvane {
@@ -65,7 +66,7 @@ class ZelSoftwareModule final : public ConfigComponentImpl<ZelSoftwareModule, IZ
   void ClearStore() { SetStore(StoreLink()); }
 
   // The local published-API collection, without the getter's effects.
-  ZelPublishedAPICollection* PublishedApiCollection() const { return publishedApisImpl_; }
+  ZelPublishedAPICollection* PublishedApiCollection() const { return publishedApis_.impl(); }
 
  private:
   friend ConfigComponentImpl<ZelSoftwareModule, IZelSoftwareModule2>;
@@ -78,10 +79,8 @@ class ZelSoftwareModule final : public ConfigComponentImpl<ZelSoftwareModule, IZ
   cvplat::Bstr prefix_;
   cvplat::Bstr supportedInstrumentModels_;
   cvplat::Bstr assemblyQualifiedClassName_;
-  cvplat::ComPtr<IZelPhysicalNameCollection> physicalNames_;
-  ZelPhysicalNameCollection* physicalNamesImpl_ = nullptr;
-  cvplat::ComPtr<IZelPublishedAPICollection> publishedApis_;
-  ZelPublishedAPICollection* publishedApisImpl_ = nullptr;
+  HeldReference<IZelPhysicalNameCollection, ZelPhysicalNameCollection> physicalNames_;
+  HeldReference<IZelPublishedAPICollection, ZelPublishedAPICollection> publishedApis_;
 };
 
 }  // namespace corvane

@@ -8,12 +8,9 @@ namespace corvane {
 HRESULT ZelStructure::ConstructKind() {
   anchor_ = std::make_shared<StructureAnchor>(StructureAnchor{this});
   enclosing_.Push(anchor_);
-  HRESULT hr = CoCreateInstance(CLSID_ZelDataComponentCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IZelDataComponentCollection, nested_.put_void());
+  const HRESULT hr = nested_.Create();
   if (FAILED(hr)) return hr;
-  nestedImpl_ = cvplat::FacetOf<ZelDataComponentCollection>(nested_.get());
-  if (!nestedImpl_) return E_ZELCONFIG_UNEXPECTED;
-  nestedImpl_->SetStructure(this);
+  nested_.impl()->SetStructure(this);
   return S_OK;
 }
 
@@ -21,11 +18,11 @@ HRESULT ZelStructure::ConstructKind() {
 // nested collection, which a client may still hold, forgets it.
 ZelStructure::~ZelStructure() {
   anchor_.reset();
-  if (nestedImpl_) nestedImpl_->SetStructure(nullptr);
+  if (ZelDataComponentCollection* nested = nested_.impl()) nested->SetStructure(nullptr);
 }
 
 HRESULT ZelStructure::WriteKindChildren(_xmlNode* node, WriteContext& context) {
-  return WriteChild(node, context, nestedImpl_);
+  return WriteChild(node, context, nested_.impl());
 }
 
 HRESULT ZelStructure::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
@@ -33,15 +30,15 @@ HRESULT ZelStructure::ReadChild(_xmlNode* node, ReadContext& context, bool* clai
   if (!*claimed) return S_OK;
   cvplat::ComPtr<IZelDataComponentCollection> members;
   HRESULT hr = get_DataComponents(members.put());
-  if (SUCCEEDED(hr)) hr = LoadNode(*nestedImpl_, node, context, nullptr, nullptr);
+  if (SUCCEEDED(hr)) hr = LoadNode(*nested_.impl(), node, context, nullptr, nullptr);
   return FAILED(hr) ? ReportLoadError(kClassId, hr, u"DataComponents", 0) : S_OK;
 }
 
 HRESULT ZelStructure::get_DataComponents(IZelDataComponentCollection** pVal) {
   return cvplat::Guarded([&] {
     if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"get_DataComponents");
-    if (StoreRecord()) nestedImpl_->SetStore(Store());
-    nestedImpl_->AddEnclosingStructures(enclosing_);
+    if (StoreRecord()) nested_.impl()->SetStore(Store());
+    nested_.impl()->AddEnclosingStructures(enclosing_);
     nested_.CopyTo(pVal);
     return S_OK;
   });

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "collections/held_reference.h"
 #include "entries/data_component_impl.h"
 
 namespace corvane {
@@ -37,11 +38,10 @@ class ZelStructure final : public DataComponentImpl<ZelStructure, IZelStructure>
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   // The nested collection, without the getter's effects.
-  ZelDataComponentCollection* NestedCollection() const { return nestedImpl_; }
+  ZelDataComponentCollection* NestedCollection() const { return nested_.impl(); }
 
  private:
-  cvplat::ComPtr<IZelDataComponentCollection> nested_;
-  ZelDataComponentCollection* nestedImpl_ = nullptr;
+  HeldReference<IZelDataComponentCollection, ZelDataComponentCollection> nested_;
   std::shared_ptr<StructureAnchor> anchor_;
 };
 

@@ -11,19 +11,16 @@ namespace corvane {
 HRESULT ZelVirtualName::FinalConstruct() {
   name_ = cvplat::Bstr(u"");
   mapTo_ = cvplat::Bstr(u"");
-  HRESULT hr = CoCreateInstance(CLSID_ZelVirtualRangeCollection, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IZelVirtualRangeCollection, ranges_.put_void());
+  HRESULT hr = ranges_.Create();
   if (FAILED(hr)) return hr;
-  rangesImpl_ = cvplat::FacetOf<ZelVirtualRangeCollection>(ranges_.get());
-  if (!rangesImpl_) return E_ZELCONFIG_UNEXPECTED;
-  hr = rangesImpl_->SetOwner(this);
+  hr = ranges_.impl()->SetOwner(this);
   if (FAILED(hr)) return hr;
   return AggregateFreeThreadedMarshaler();
 }
 
 // The range collection may outlive this name (a client may hold it), so it must forget its owner.
 ZelVirtualName::~ZelVirtualName() {
-  if (rangesImpl_) rangesImpl_->ClearOwner();
+  if (ZelVirtualRangeCollection* ranges = ranges_.impl()) ranges->ClearOwner();
 }
 
 HRESULT ZelVirtualName::Report(HRESULT code, std::u16string_view operation,
@@ -32,7 +29,7 @@ HRESULT ZelVirtualName::Report(HRESULT code, std::u16string_view operation,
 }
 
 bool ZelVirtualName::HasRanges() const {
-  return rangesImpl_ && rangesImpl_->size() > 0;
+  return ranges_.impl() && ranges_.impl()->size() > 0;
 }
 
 HRESULT ZelVirtualName::get_Name(BSTR* pVal) {
@@ -77,7 +74,7 @@ HRESULT ZelVirtualName::put_MapTo(BSTR newVal) {
 }
 
 HRESULT ZelVirtualName::get_VirtualRanges(IZelVirtualRangeCollection** pVal) {
-  return GetReference(kClassId, ranges_, pVal, u"get_VirtualRanges");
+  return GetReference(kClassId, ranges_.object(), pVal, u"get_VirtualRanges");
 }
 
 std::span<const cvplat::DispMember> ZelVirtualName::DispatchTable() {
@@ -97,13 +94,13 @@ HRESULT ZelVirtualName::WriteXml(_xmlNode* parent, WriteContext& context) {
   _xmlNode* node = BeginObject(parent, context, "ZelVirtualName", &definition);
   if (!definition) return S_OK;
   WriteAllValues(node, context);
-  return WriteChild(node, context, rangesImpl_);
+  return WriteChild(node, context, ranges_.impl());
 }
 
 HRESULT ZelVirtualName::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
   *claimed = ElementIs(NodeName(node), u"VirtualRanges");
   if (!*claimed) return S_OK;
-  const HRESULT hr = LoadNode(*rangesImpl_, node, context, nullptr, nullptr);
+  const HRESULT hr = LoadNode(*ranges_.impl(), node, context, nullptr, nullptr);
   return FAILED(hr) ? ReportLoadError(kClassId, hr, u"VirtualRanges", 0) : S_OK;
 }
 

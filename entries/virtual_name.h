@@ -10,6 +10,7 @@
 #include <string>
 
 #include "collections/coll_element.h"
+#include "collections/held_reference.h"
 #include "persistence/xml_serialize.h"
 
 namespace corvane {
@@ -49,8 +50,7 @@ class ZelVirtualName final : public cvplat::AutomationObject<ZelVirtualName, IZe
 
   cvplat::Bstr name_;
   cvplat::Bstr mapTo_;
-  cvplat::ComPtr<IZelVirtualRangeCollection> ranges_;
-  ZelVirtualRangeCollection* rangesImpl_ = nullptr;
+  HeldReference<IZelVirtualRangeCollection, ZelVirtualRangeCollection> ranges_;
 };
 
 }  // namespace corvane
