@@ -1,4 +1,4 @@
-// The record of a store's six global collections that every object of the store points to.
+// The record of a store's global collections that every object of the store points to.
 //
 // Objects hold a StoreLink, a counted handle on the record: when the store goes it detaches the
 // record, and every link that still points at it then reads as "no store". A collection or
@@ -17,6 +17,8 @@ class ZelSessionCollection;
 class ZelDriverSessionCollection;
 class ZelHardwareAssetCollection;
 
+// One slot per global collection; the store's shape (store/store_shape.h) lists them, and each
+// collection class names its own slot (kGlobalSlot).
 struct ZelStoreCollections {
   ZelLogicalNameCollection* logicalNames = nullptr;
   ZelPublishedAPICollection* publishedApis = nullptr;
@@ -28,15 +30,12 @@ struct ZelStoreCollections {
   bool alive = true;
   std::atomic<long> references{0};
 
-  // Called by the store when it goes: no object sees the record as a store any more.
-  void Detach() {
+  // Called by the store when it goes, with the slots of its collections: no object sees the
+  // record as a store any more.
+  template <class... Slots>
+  void Detach(Slots... slots) {
     alive = false;
-    logicalNames = nullptr;
-    publishedApis = nullptr;
-    softwareModules = nullptr;
-    sessions = nullptr;
-    driverSessions = nullptr;
-    hardwareAssets = nullptr;
+    ((this->*slots = nullptr), ...);
   }
 };
 

@@ -1,11 +1,14 @@
 #include "store/config_store.h"
 
+#include <platform/collection_access.h>
 #include <platform/environment.h>
 #include <platform/text.h>
 #include <platform/version.h>
 
 #include <array>
 #include <cstdio>
+#include <tuple>
+#include <type_traits>
 
 #include "entries/driver_session_collection.h"
 #include "entries/hardware_asset_collection.h"
@@ -36,16 +39,23 @@ std::u16string LibraryRevision() {
   return cvplat::ToUtf16(text);
 }
 
-template <class Interface>
-HRESULT CreateCollection(REFCLSID clsid, cvplat::ComPtr<Interface>* out) {
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
-                          cvplat::InterfaceTraits<Interface>::iid(), out->put_void());
+// The row's slot in the store's record, which its class names.
+template <class Row>
+constexpr auto SlotOf(const Row&) {
+  return Row::Implementation::kGlobalSlot;
 }
 
-template <class Implementation, class Interface>
-Implementation* Impl(const cvplat::ComPtr<Interface>& collection) {
-  return cvplat::FacetOf<Implementation>(collection.get());
+// Each row matches the class it names: the same element in the store file and the same class id.
+constexpr bool RowsMatchTheirClasses() {
+  return std::apply(
+      [](const auto&... row) {
+        return ((row.element == std::remove_cvref_t<decltype(row)>::Implementation::kXmlElement &&
+                 *row.classId == std::remove_cvref_t<decltype(row)>::Implementation::kClassId) &&
+                ...);
+      },
+      kStoreCollections);
 }
+static_assert(RowsMatchTheirClasses(), "a row of the store's shape does not match its class");
 
 }  // namespace
 
@@ -55,31 +65,27 @@ HRESULT ZelConfigStore::FinalConstruct() {
   description_ = cvplat::Bstr(kDescription);
   revision_ = cvplat::Bstr(LibraryRevision());
 
-  HRESULT hr = CreateCollection(CLSID_ZelLogicalNameCollection, &logicalNames_);
-  if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelSessionCollection, &sessions_);
-  if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelDriverSessionCollection, &driverSessions_);
-  if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelHardwareAssetCollection, &hardwareAssets_);
-  if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelPublishedAPICollection, &publishedApis_);
-  if (SUCCEEDED(hr)) hr = CreateCollection(CLSID_ZelSoftwareModuleCollection, &softwareModules_);
+  HRESULT hr = S_OK;
+  ForEachStoreCollection(kCreateOrder, [&](const auto& row) {
+    using Interface = typename std::remove_cvref_t<decltype(row)>::Interface;
+    if (FAILED(hr)) return;
+    cvplat::ComPtr<Interface> created;
+    hr = CoCreateInstance(*row.classId, nullptr, CLSCTX_INPROC_SERVER,
+                          cvplat::InterfaceTraits<Interface>::iid(), created.put_void());
+    if (SUCCEEDED(hr)) Held(row).Hold(std::move(created));
+  });
   if (FAILED(hr)) return hr;
 
   auto* record = new ZelStoreCollections();
   record_ = StoreLink(record);
-  record->logicalNames = Impl<ZelLogicalNameCollection>(logicalNames_);
-  record->publishedApis = Impl<ZelPublishedAPICollection>(publishedApis_);
-  record->softwareModules = Impl<ZelSoftwareModuleCollection>(softwareModules_);
-  record->sessions = Impl<ZelSessionCollection>(sessions_);
-  record->driverSessions = Impl<ZelDriverSessionCollection>(driverSessions_);
-  record->hardwareAssets = Impl<ZelHardwareAssetCollection>(hardwareAssets_);
-  if (!record->logicalNames || !record->publishedApis || !record->softwareModules ||
-      !record->sessions || !record->driverSessions || !record->hardwareAssets)
-    return E_UNEXPECTED;
-  record->logicalNames->SetStore(record_);
-  record->sessions->SetStore(record_);
-  record->driverSessions->SetStore(record_);
-  record->hardwareAssets->SetStore(record_);
-  record->publishedApis->SetStore(record_);
-  record->softwareModules->SetStore(record_);
+  bool complete = true;
+  ForEachStoreCollection(kCreateOrder, [&](const auto& row) {
+    record->*SlotOf(row) = Held(row).impl();
+    complete = complete && Held(row).impl() != nullptr;
+  });
+  if (!complete) return E_UNEXPECTED;
+  ForEachStoreCollection(kCreateOrder,
+                         [&](const auto& row) { Held(row).impl()->SetStore(record_); });
 
   deserialized_ = false;
   dataFolder_ = ReadLocationSetting(kZelKey, kDataDirValue);
@@ -93,31 +99,20 @@ ZelConfigStore::~ZelConfigStore() {
   EmptyStore();
   if (ZelStoreCollections* record = record_.get()) {
     // Collections a client still holds behave as collections without a store from now on.
-    for (ZelCSComponentBase* collection :
-         std::array<ZelCSComponentBase*, 6>{record->logicalNames, record->hardwareAssets,
-                                            record->sessions, record->driverSessions,
-                                            record->publishedApis, record->softwareModules}) {
-      if (collection) collection->ClearStore();
-    }
-    record->Detach();
+    ForEachStoreCollection(kReleaseOrder, [&](const auto& row) {
+      if (ZelCSComponentBase* collection = Held(row).impl()) collection->ClearStore();
+    });
+    std::apply([&](const auto&... row) { record->Detach(SlotOf(row)...); }, kStoreCollections);
   }
-  logicalNames_.reset();
-  hardwareAssets_.reset();
-  sessions_.reset();
-  driverSessions_.reset();
-  publishedApis_.reset();
-  softwareModules_.reset();
+  ForEachStoreCollection(kReleaseOrder, [&](const auto& row) { Held(row).reset(); });
 }
 
 HRESULT ZelConfigStore::EmptyStore() {
   ZelStoreCollections* record = record_.get();
   if (!record) return E_FAIL;
-  if (record->logicalNames) record->logicalNames->Clear();
-  if (record->sessions) record->sessions->Clear();
-  if (record->driverSessions) record->driverSessions->Clear();
-  if (record->hardwareAssets) record->hardwareAssets->Clear();
-  if (record->publishedApis) record->publishedApis->Clear();
-  if (record->softwareModules) record->softwareModules->Clear();
+  ForEachStoreCollection(kClearOrder, [&](const auto& row) {
+    if (auto* collection = record->*SlotOf(row)) collection->Clear();
+  });
   return S_OK;
 }
 
@@ -148,23 +143,28 @@ HRESULT ZelConfigStore::get_SpecificationMinorVersion(LONG* pVal) {
   return GetNumber(kClassId, kSpecificationMinorVersion, pVal, u"get_SpecificationMinorVersion");
 }
 
+template <class Interface>
+HRESULT ZelConfigStore::GetCollection(Interface** pVal, std::u16string_view operation) {
+  return GetReference(kClassId, Held<Interface>().object(), pVal, operation);
+}
+
 HRESULT ZelConfigStore::get_HardwareAssets(IZelHardwareAssetCollection** pVal) {
-  return GetReference(kClassId, hardwareAssets_, pVal, u"get_HardwareAssets");
+  return GetCollection(pVal, u"get_HardwareAssets");
 }
 HRESULT ZelConfigStore::get_DriverSessions(IZelDriverSessionCollection** pVal) {
-  return GetReference(kClassId, driverSessions_, pVal, u"get_DriverSessions");
+  return GetCollection(pVal, u"get_DriverSessions");
 }
 HRESULT ZelConfigStore::get_LogicalNames(IZelLogicalNameCollection** pVal) {
-  return GetReference(kClassId, logicalNames_, pVal, u"get_LogicalNames");
+  return GetCollection(pVal, u"get_LogicalNames");
 }
 HRESULT ZelConfigStore::get_Sessions(IZelSessionCollection** pVal) {
-  return GetReference(kClassId, sessions_, pVal, u"get_Sessions");
+  return GetCollection(pVal, u"get_Sessions");
 }
 HRESULT ZelConfigStore::get_PublishedAPIs(IZelPublishedAPICollection** pVal) {
-  return GetReference(kClassId, publishedApis_, pVal, u"get_PublishedAPIs");
+  return GetCollection(pVal, u"get_PublishedAPIs");
 }
 HRESULT ZelConfigStore::get_SoftwareModules(IZelSoftwareModuleCollection** pVal) {
-  return GetReference(kClassId, softwareModules_, pVal, u"get_SoftwareModules");
+  return GetCollection(pVal, u"get_SoftwareModules");
 }
 
 HRESULT ZelConfigStore::CheckFileOperation(std::u16string_view operation, HRESULT failureCode) {
@@ -184,23 +184,16 @@ namespace {
 // its record on the thread; the caller's final report replaces it.
 cvplat::ComPtr<IZelSession> SessionOfLogicalName(IZelLogicalNameCollection* names, BSTR name) {
   cvplat::ComPtr<IZelSession> session;
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name;  // borrowed for the call
   cvplat::ComPtr<IZelLogicalName> logical;
-  if (SUCCEEDED(names->get_Item(index, logical.put())) && logical) logical->get_Session(session.put());
+  if (SUCCEEDED(names->get_Item(cvplat::NameIndex(name), logical.put())) && logical)
+    logical->get_Session(session.put());
   return session;
 }
 
 template <class Collection, class Interface>
 cvplat::ComPtr<Interface> ItemByName(Collection* collection, BSTR name) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name;
   cvplat::ComPtr<Interface> found;
-  if (FAILED(collection->get_Item(index, found.put()))) found.reset();
+  if (FAILED(collection->get_Item(cvplat::NameIndex(name), found.put()))) found.reset();
   return found;
 }
 
@@ -212,14 +205,14 @@ HRESULT ZelConfigStore::GetDriverSession(BSTR LogicalName, IZelDriverSession** p
     *pVal = nullptr;
     // An absent name searches as the empty key, which no element can have.
     cvplat::Bstr name = LogicalName ? cvplat::Bstr::CopyOf(LogicalName) : cvplat::Bstr(u"");
-    if (auto session = SessionOfLogicalName(logicalNames_.get(), name.get())) {
+    if (auto session = SessionOfLogicalName(Held<IZelLogicalNameCollection>().get(), name.get())) {
       if (auto driver = session.As<IZelDriverSession>()) {
         *pVal = driver.detach();
         return S_OK;
       }
     }
-    if (auto driver = ItemByName<IZelDriverSessionCollection, IZelDriverSession>(driverSessions_.get(),
-                                                                               name.get())) {
+    if (auto driver = ItemByName<IZelDriverSessionCollection, IZelDriverSession>(
+            Held<IZelDriverSessionCollection>().get(), name.get())) {
       *pVal = driver.detach();
       return S_OK;
     }
@@ -232,11 +225,12 @@ HRESULT ZelConfigStore::GetSession(BSTR LogicalName, IZelSession** pVal) {
     if (!pVal) return Report(E_ZELCONFIG_INVALID_POINTER, u"GetSession");
     *pVal = nullptr;
     cvplat::Bstr name = LogicalName ? cvplat::Bstr::CopyOf(LogicalName) : cvplat::Bstr(u"");
-    if (auto session = SessionOfLogicalName(logicalNames_.get(), name.get())) {
+    if (auto session = SessionOfLogicalName(Held<IZelLogicalNameCollection>().get(), name.get())) {
       *pVal = session.detach();
       return S_OK;
     }
-    if (auto session = ItemByName<IZelSessionCollection, IZelSession>(sessions_.get(), name.get())) {
+    if (auto session = ItemByName<IZelSessionCollection, IZelSession>(Held<IZelSessionCollection>().get(),
+                                                                     name.get())) {
       *pVal = session.detach();
       return S_OK;
     }

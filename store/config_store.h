@@ -1,4 +1,4 @@
-// ZelConfigStore: the root of the object model. It owns the six global collections and the
+// ZelConfigStore: the root of the object model. It owns the global collections and the
 // record every object of the store points to, describes the library, resolves logical names and
 // knows the store-file locations.
 #pragma once
@@ -11,10 +11,13 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
+#include "collections/held_reference.h"
 #include "collections/store_collections.h"
 #include "persistence/xml_serialize.h"
 #include "store/store_locations.h"
+#include "store/store_shape.h"
 
 namespace corvane {
 
@@ -55,7 +58,7 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
 
-  // Empties the six collections in their fixed order; E_FAIL without a collection record.
+  // Empties the collections in their clearing order; E_FAIL without a collection record.
   HRESULT EmptyStore();
   // Creates a second store and reads file into it; the new store comes back with the read's status.
   static HRESULT CreateFromFile(BSTR file, IZelConfigStore** result);
@@ -69,7 +72,7 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
  protected:
   HRESULT FinalConstruct() override;
 
-  // The store file: the root element with the store's values and its six collections.
+  // The store file: the root element with the store's values and its collections.
   HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
@@ -84,6 +87,28 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   // registry views agree on it, and it is there.
   HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);
 
+  // The held collection of a row of the store's shape, or of the row clients reach through
+  // Interface.
+  template <class Row>
+  auto& Held(const Row&) {
+    return std::get<HeldReference<typename Row::Interface, typename Row::Implementation>>(collections_);
+  }
+  template <class Interface>
+  auto& Held() {
+    return Held(StoreCollectionOf<Interface>());
+  }
+  // The getters' shared steps.
+  template <class Interface>
+  HRESULT GetCollection(Interface** pVal, std::u16string_view operation);
+
+  // One held reference per row of the store's shape.
+  template <class Rows>
+  struct HeldRows;
+  template <class... Rows>
+  struct HeldRows<const std::tuple<Rows...>> {
+    using type = std::tuple<HeldReference<typename Rows::Interface, typename Rows::Implementation>...>;
+  };
+
   cvplat::Bstr name_;
   cvplat::Bstr vendor_;
   cvplat::Bstr revision_;
@@ -92,12 +117,8 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   LocationSetting master_;
   cvplat::Bstr processDefaultLocation_{u""};
   cvplat::Bstr actualLocation_{u""};
-  cvplat::ComPtr<IZelLogicalNameCollection> logicalNames_;
-  cvplat::ComPtr<IZelPublishedAPICollection> publishedApis_;
-  cvplat::ComPtr<IZelSoftwareModuleCollection> softwareModules_;
-  cvplat::ComPtr<IZelSessionCollection> sessions_;
-  cvplat::ComPtr<IZelHardwareAssetCollection> hardwareAssets_;
-  cvplat::ComPtr<IZelDriverSessionCollection> driverSessions_;
+  // Held since FinalConstruct; the record names their implementations.
+  HeldRows<decltype(kStoreCollections)>::type collections_;
   StoreLink record_;
   bool deserialized_ = false;
   // Attached by the first read that gets as far as the schema; every later read and write uses it.

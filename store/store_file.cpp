@@ -63,11 +63,6 @@ bool EnsureFolders(const std::string& file) {
   return path.empty() || Exists(path);
 }
 
-template <class Collection, class Interface>
-Collection* Part(const cvplat::ComPtr<Interface>& collection) {
-  return cvplat::FacetOf<Collection>(collection.get());
-}
-
 std::u16string_view Recorded(const LocationSetting& setting) {
   return setting.value ? std::u16string_view(*setting.value) : std::u16string_view();
 }
@@ -85,24 +80,17 @@ HRESULT ZelConfigStore::WriteXml(_xmlNode* parent, WriteContext& context) {
   WriteText(root, context, "MasterLocation", Recorded(master_));
   WriteText(root, context, "ProcessDefaultLocation", processDefaultLocation_.view());
   WriteText(root, context, "ActualLocation", actualLocation_.view());
-  WriteChild(root, context, Part<ZelPublishedAPICollection>(publishedApis_));
-  WriteChild(root, context, Part<ZelSoftwareModuleCollection>(softwareModules_));
-  WriteChild(root, context, Part<ZelHardwareAssetCollection>(hardwareAssets_));
-  WriteChild(root, context, Part<ZelDriverSessionCollection>(driverSessions_));
-  WriteChild(root, context, Part<ZelSessionCollection>(sessions_));
-  WriteChild(root, context, Part<ZelLogicalNameCollection>(logicalNames_));
+  ForEachStoreCollection(kFileOrder,
+                         [&](const auto& row) { WriteChild(root, context, Held(row).impl()); });
   return S_OK;
 }
 
 HRESULT ZelConfigStore::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
   const std::string_view name = NodeName(node);
   XMLSerialize* collection = nullptr;
-  if (ElementIs(name, u"PublishedAPIs")) collection = Part<ZelPublishedAPICollection>(publishedApis_);
-  else if (ElementIs(name, u"SoftwareModules")) collection = Part<ZelSoftwareModuleCollection>(softwareModules_);
-  else if (ElementIs(name, u"HardwareAssets")) collection = Part<ZelHardwareAssetCollection>(hardwareAssets_);
-  else if (ElementIs(name, u"DriverSessions")) collection = Part<ZelDriverSessionCollection>(driverSessions_);
-  else if (ElementIs(name, u"Sessions")) collection = Part<ZelSessionCollection>(sessions_);
-  else if (ElementIs(name, u"LogicalNames")) collection = Part<ZelLogicalNameCollection>(logicalNames_);
+  ForEachStoreCollection(kFileOrder, [&](const auto& row) {
+    if (name == row.element) collection = Held(row).impl();
+  });
   *claimed = collection != nullptr;
   return collection ? LoadNode(*collection, node, context, nullptr, nullptr) : S_OK;
 }

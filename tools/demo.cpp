@@ -9,6 +9,7 @@
 #include <corvane/corvane.h>
 #include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
+#include <platform/collection_access.h>
 #include <platform/com_ptr.h>
 
 #include <stdlib.h>
@@ -219,12 +220,8 @@ void BuildStation(IZelConfigStore* store) {
 // The element at a 1-based position, or none.
 template <class Element, class Collection>
 ComPtr<Element> ItemAt(Collection* collection, LONG position) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = position;
   ComPtr<Element> item;
-  if (FAILED(collection->get_Item(index, item.put()))) item.reset();
+  if (FAILED(collection->get_Item(cvplat::PositionIndex(position), item.put()))) item.reset();
   return item;
 }
 
@@ -257,8 +254,7 @@ std::string ValueOf(IZelDataComponent* setting) {
 }
 
 void PrintSettings(IZelDataComponentCollection* settings, int depth) {
-  LONG count = 0;
-  settings->get_Count(&count);
+  const LONG count = cvplat::CountOrZero(settings);
   for (LONG position = 1; position <= count; ++position) {
     const auto setting = ItemAt<IZelDataComponent>(settings, position);
     if (!setting) continue;
@@ -274,16 +270,15 @@ void PrintSettings(IZelDataComponentCollection* settings, int depth) {
 }
 
 void PrintVirtualNames(IZelVirtualNameCollection* names) {
-  LONG count = 0;
-  names->get_Count(&count);
+  const LONG count = cvplat::CountOrZero(names);
   for (LONG position = 1; position <= count; ++position) {
     const auto name = ItemAt<IZelVirtualName>(names, position);
     if (!name) continue;
     std::printf("  %-24s -> %s\n", Text(name.get(), &IZelVirtualName::get_Name).c_str(),
                 Text(name.get(), &IZelVirtualName::get_MapTo).c_str());
     ComPtr<IZelVirtualRangeCollection> ranges;
-    LONG rangeCount = 0;
-    if (FAILED(name->get_VirtualRanges(ranges.put())) || FAILED(ranges->get_Count(&rangeCount))) continue;
+    if (FAILED(name->get_VirtualRanges(ranges.put()))) continue;
+    const LONG rangeCount = cvplat::CountOrZero(ranges.get());
     for (LONG r = 1; r <= rangeCount; ++r) {
       const auto range = ItemAt<IZelVirtualRange>(ranges.get(), r);
       if (!range) continue;

@@ -1,10 +1,12 @@
 #include "tools/corvane/object_model.h"
 
+#include "store/store_shape.h"
 #include "tools/corvane/failure.h"
 #include "tools/corvane/value_text.h"
 
 #include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
+#include <platform/collection_access.h>
 
 #include <algorithm>
 
@@ -48,23 +50,6 @@ template <> struct ElementOf<IZelVirtualNameCollection> { using type = IZelVirtu
 template <> struct ElementOf<IZelVirtualRangeCollection> { using type = IZelVirtualRange; };
 template <> struct ElementOf<IZelDataComponentCollection> { using type = IZelDataComponent; };
 
-VARIANT PositionIndex(long position) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = static_cast<LONG>(position);
-  return index;
-}
-
-// A string index borrows the text's buffer; the Bstr must outlive the call.
-VARIANT NameIndex(const Bstr& name) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name.get();
-  return index;
-}
-
 std::string LookupContext(std::string_view segment, const std::string& collection) {
   std::string context("nothing named \"");
   context.append(segment).append("\" in ").append(collection);
@@ -104,7 +89,7 @@ class TypedCollection : public Collection {
   }
   ComPtr<IUnknown> At(long position) override {
     ComPtr<E> element;
-    if (FAILED(Item(PositionIndex(position), &element))) {
+    if (FAILED(Item(cvplat::PositionIndex(static_cast<LONG>(position)), &element))) {
       DiscardFailure();
       return nullptr;
     }
@@ -113,7 +98,7 @@ class TypedCollection : public Collection {
   ComPtr<IUnknown> Find(std::string_view segment) override {
     const Bstr key = Bstr::FromUtf8(segment);
     ComPtr<E> element;
-    Check(Item(NameIndex(key), &element), LookupContext(segment, name()));
+    Check(Item(cvplat::NameIndex(key.get()), &element), LookupContext(segment, name()));
     return Query<IUnknown>(element.get());
   }
   HRESULT Add(IUnknown* element) override {
@@ -123,10 +108,10 @@ class TypedCollection : public Collection {
   HRESULT Remove(IUnknown* element) override {
     if constexpr (kPublishedApis) {
       const ApiKey key = KeyOf(Require<IZelPublishedAPI>(element).get());
-      return c_->Remove(NameIndex(key.name), key.major, key.minor, key.type.get());
+      return c_->Remove(cvplat::NameIndex(key.name.get()), key.major, key.minor, key.type.get());
     } else {
       const Bstr key = Bstr::FromUtf8(NameOf(element));
-      return c_->Remove(NameIndex(key));
+      return c_->Remove(cvplat::NameIndex(key.get()));
     }
   }
 
@@ -253,10 +238,10 @@ Property Boolean(const char* name, HRESULT (D::*get)(VARIANT_BOOL*), HRESULT (D:
 }
 
 // A reference to an object of the store, shown by name and set by naming an object of the
-// store's collection of that kind; an empty value clears it.
-template <class I, class D, class T, class StoreCollection>
+// store's collection of that kind (collectionName); an empty value clears it.
+template <class I, class D, class T>
 Property Reference(const char* name, HRESULT (D::*get)(T**), HRESULT (D::*putref)(T*),
-                   HRESULT (IZelConfigStore::*collectionOf)(StoreCollection**), const char* collectionName) {
+                   const char* collectionName) {
   return {name,
           [get](IUnknown* object) -> Json {
             ComPtr<T> target;
@@ -266,11 +251,8 @@ Property Reference(const char* name, HRESULT (D::*get)(T**), HRESULT (D::*putref
           },
           [=](IUnknown* object, const std::string& value, IZelConfigStore* store) {
             ComPtr<T> target;
-            if (!value.empty()) {
-              ComPtr<StoreCollection> collection;
-              Check((store->*collectionOf)(collection.put()), std::string("reading ") + collectionName);
-              target = Query<T>(Wrap<StoreCollection>(collectionName, collection)->Find(value).get());
-            }
+            if (!value.empty())
+              target = Query<T>(OpenStoreCollection(store, collectionName)->Find(value).get());
             Check((Require<I>(object).get()->*putref)(target.get()), SettingContext(name));
           },
           true};
@@ -280,11 +262,10 @@ std::vector<Property> SessionProperties() {
   return {Text<IZelSession>("Name", &IZelSession::get_Name, &IZelSession::put_Name),
           Text<IZelSession>("Description", &IZelSession::get_Description, &IZelSession::put_Description),
           Reference<IZelSession>("SoftwareModule", &IZelSession::get_SoftwareModule,
-                                 &IZelSession::putref_SoftwareModule, &IZelConfigStore::get_SoftwareModules,
-                                 "SoftwareModules"),
+                                 &IZelSession::putref_SoftwareModule, "SoftwareModules"),
           Text<IZelSession>("SoftwareModuleName", &IZelSession::get_SoftwareModuleName),
           Reference<IZelSession>("HardwareAsset", &IZelSession::get_HardwareAsset, &IZelSession::putref_HardwareAsset,
-                                 &IZelConfigStore::get_HardwareAssets, "HardwareAssets")};
+                                 "HardwareAssets")};
 }
 
 std::vector<Property> DriverSessionProperties() {
@@ -366,8 +347,7 @@ std::vector<Kind> BuildKinds() {
   kinds.push_back({"logical-name", "LogicalName", &CLSID_ZelLogicalName,
                    {Text<L>("Name", &L::get_Name, &L::put_Name),
                     Text<L>("Description", &L::get_Description, &L::put_Description),
-                    Reference<L>("Session", &L::get_Session, &L::putref_Session, &IZelConfigStore::get_Sessions,
-                                 "Sessions")},
+                    Reference<L>("Session", &L::get_Session, &L::putref_Session, "Sessions")},
                    {},
                    ""});
   kinds.push_back({"boolean", "Boolean", &CLSID_ZelBoolean,
@@ -392,8 +372,7 @@ std::vector<Kind> BuildKinds() {
       {"api-reference", "APIReference", &CLSID_ZelAPIReference,
        SettingProperties({Text<IZelAPIReference>("Value", &IZelAPIReference::get_Value, &IZelAPIReference::put_Value),
                           Reference<IZelAPIReference>("PublishedAPI", &IZelAPIReference::get_PublishedAPI,
-                                                      &IZelAPIReference::putref_PublishedAPI,
-                                                      &IZelConfigStore::get_PublishedAPIs, "PublishedAPIs")}),
+                                                      &IZelAPIReference::putref_PublishedAPI, "PublishedAPIs")}),
        {},
        "DataComponents"});
   kinds.push_back({"structure", "Structure", &CLSID_ZelStructure, SettingProperties({}),
@@ -423,10 +402,10 @@ std::vector<Kind> BuildKinds() {
 }
 
 template <class C>
-std::unique_ptr<Collection> OpenOf(IZelConfigStore* store, HRESULT (IZelConfigStore::*get)(C**), const char* name) {
+std::unique_ptr<Collection> OpenOf(IZelConfigStore* store, HRESULT (IZelConfigStore::*get)(C**), std::string name) {
   ComPtr<C> collection;
-  Check((store->*get)(collection.put()), std::string("reading ") + name);
-  return Wrap<C>(name, std::move(collection));
+  Check((store->*get)(collection.put()), "reading " + name);
+  return Wrap<C>(std::move(name), std::move(collection));
 }
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -479,18 +458,18 @@ const Kind* KindOf(IUnknown* object) {
 }
 
 std::vector<std::string> StoreCollectionNames() {
-  return {"PublishedAPIs", "SoftwareModules", "HardwareAssets", "Sessions", "DriverSessions", "LogicalNames"};
+  std::vector<std::string> names;
+  corvane::ForEachStoreCollection(corvane::kToolOrder,
+                                  [&](const auto& row) { names.emplace_back(row.toolName); });
+  return names;
 }
 
 std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::string_view name) {
-  if (SameWord(name, "PublishedAPIs")) return OpenOf(store, &IZelConfigStore::get_PublishedAPIs, "PublishedAPIs");
-  if (SameWord(name, "SoftwareModules"))
-    return OpenOf(store, &IZelConfigStore::get_SoftwareModules, "SoftwareModules");
-  if (SameWord(name, "HardwareAssets")) return OpenOf(store, &IZelConfigStore::get_HardwareAssets, "HardwareAssets");
-  if (SameWord(name, "Sessions")) return OpenOf(store, &IZelConfigStore::get_Sessions, "Sessions");
-  if (SameWord(name, "DriverSessions")) return OpenOf(store, &IZelConfigStore::get_DriverSessions, "DriverSessions");
-  if (SameWord(name, "LogicalNames")) return OpenOf(store, &IZelConfigStore::get_LogicalNames, "LogicalNames");
-  return nullptr;
+  std::unique_ptr<Collection> opened;
+  corvane::ForEachStoreCollection(corvane::kToolOrder, [&](const auto& row) {
+    if (SameWord(name, row.toolName)) opened = OpenOf(store, row.getter, std::string(row.toolName));
+  });
+  return opened;
 }
 
 std::string WithArticle(std::string_view noun) {
