@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const HRESULT realResult = Convert(wide, VT_R8, &real);
   if (!IsNumber(text)) {
     // Anything else is no number, leaving aside the other forms text may take: blanks around
-    // one, a trailing sign, parentheses, and the &H / &O prefixes.
-    const bool otherForm = text.find_first_of(" \t\r\n\v\f()&") != std::string::npos ||
+    // one (a no-break space, byte 0xA0 here, counts as a leading one), a trailing sign,
+    // parentheses, and the &H / &O prefixes.
+    const bool otherForm = text.find_first_of(" \t\r\n\v\f()&\xA0") != std::string::npos ||
                            (!text.empty() && (text.back() == '+' || text.back() == '-'));
     if (!otherForm && text.find('\0') == std::string::npos) {
       Check(realResult == DISP_E_TYPEMISMATCH, "text that is no number was converted");
