@@ -18,7 +18,7 @@ class GlobalCollection : public ZelCollBase<Derived, IColl, IElem, ElemImpl>,
   // count would read the freed collection's store link. Runs while every part is still alive.
   ~GlobalCollection() override {
     if constexpr (GlobalCollection::kElementHasReferrers()) {
-      for (auto& [sortKey, entry] : this->entries()) entry.value.impl->RemoveReferrer(this);
+      for (const auto& element : this->Elements()) element.impl->RemoveReferrer(this);
     }
   }
 };

@@ -17,4 +17,15 @@ struct IndexArgument {
 
 IndexArgument ReadIndex(const VARIANT& index);
 
+// The key a string index names where Item and Remove take the index alone: the string itself.
+struct IndexIsKey {
+  const std::u16string& operator()(const std::u16string& key) const { return key; }
+};
+
+// A number as keys and refusals write it.
+inline std::u16string DecimalText(LONG value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
 }  // namespace corvane

@@ -68,6 +68,31 @@ class KeyedEntries {
     return it->second;
   }
 
+  // The values in key order, for reading in a range-for.
+  class ValueRange {
+   public:
+    class Iterator {
+     public:
+      explicit Iterator(const_iterator at) : at_(at) {}
+      const Value& operator*() const { return at_->second.value; }
+      Iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      bool operator==(const Iterator&) const = default;
+
+     private:
+      const_iterator at_;
+    };
+    explicit ValueRange(const Map& map) : map_(&map) {}
+    Iterator begin() const { return Iterator(map_->begin()); }
+    Iterator end() const { return Iterator(map_->end()); }
+
+   private:
+    const Map* map_;
+  };
+  ValueRange Values() const { return ValueRange(map_); }
+
   template <class Predicate>
   iterator FindIf(Predicate predicate) {
     for (auto it = map_.begin(); it != map_.end(); ++it) {

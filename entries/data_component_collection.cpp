@@ -1,5 +1,7 @@
 #include "entries/data_component_collection.h"
 
+#include <platform/collection_access.h>
+
 #include "entries/api_reference.h"
 #include "entries/nesting_depth.h"
 #include "entries/structure.h"
@@ -28,12 +30,9 @@ constexpr std::u16string_view kHardwareAssetModuleKey =
 // an unreadable collection counts as empty.
 LONG MemberCount(IZelDataComponent* element) {
   cvplat::ComPtr<IZelDataComponentCollection> members;
-  LONG count = 0;
   const auto structure = cvplat::ComPtr<IZelDataComponent>(element).As<IZelStructure>();
-  if (!structure || FAILED(structure->get_DataComponents(members.put())) || !members ||
-      FAILED(members->get_Count(&count)))
-    return 0;
-  return count;
+  if (!structure || FAILED(structure->get_DataComponents(members.put()))) return 0;
+  return cvplat::CountOrZero(members.get());
 }
 
 // Whether an API reference points to a published API that belongs to a store.
@@ -58,7 +57,7 @@ struct DataComponentTree {
 
 }  // namespace
 
-std::optional<MemberClass> ZelDataComponentCollection::ClaimMember(std::string_view element) {
+std::optional<MemberClass> ZelDataComponentCollection::ClaimMember(std::string_view element) const {
   static constexpr MemberClass kKinds[] = {
       {&CLSID_ZelStructure, u"ZelStructure"}, {&CLSID_ZelBoolean, u"ZelBoolean"},
       {&CLSID_ZelReal, u"ZelReal"},           {&CLSID_ZelInteger, u"ZelInteger"},
@@ -72,7 +71,7 @@ std::optional<MemberClass> ZelDataComponentCollection::ClaimMember(std::string_v
 
 void ZelDataComponentCollection::SetStore(const StoreLink& store) {
   ZelCSComponentBase::SetStore(store);
-  for (auto& [sortKey, entry] : entries()) entry.value.impl->SetStore(store);
+  for (const ElementRef& element : Elements()) element.impl->SetStore(store);
 }
 
 HRESULT ZelDataComponentCollection::CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element,

@@ -22,8 +22,6 @@ class ZelDataComponentCollection final
   static constexpr CLSID kClassId = CLSID_ZelDataComponentCollection;
   static constexpr IID kFacetId = kClassId;
   static constexpr std::string_view kXmlElement = "DataComponents";
-  // Each of the six kinds by its element name.
-  static std::optional<MemberClass> ClaimMember(std::string_view element);
   using FacetsOfBases = cvplat::FacetList<ZelCSComponentBase, ZelCollection, XMLSerialize>;
 
   // Components that outlive the collection leave it as removed ones do.
@@ -46,12 +44,14 @@ class ZelDataComponentCollection final
   void SetStructure(const ZelDataComponentBase* structure) { structure_ = structure; }
   const ZelDataComponentBase* Structure() const { return structure_; }
 
-  // --- hooks of the collection template --------------------------------------------------------
-  HRESULT CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element, const std::u16string& key);
-  void LinkAdded(ZelDataComponentBase* impl);
-  HRESULT BeforeRemove(ZelDataComponentBase* impl, const std::u16string& key);
-  void UnlinkRemoved(ZelDataComponentBase* impl, bool clearing);
-  void OnItemRead(ZelDataComponentBase* impl) { impl->SetStore(Store()); }
+ protected:
+  HRESULT CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element, const std::u16string& key) override;
+  void LinkAdded(ZelDataComponentBase* impl) override;
+  HRESULT BeforeRemove(ZelDataComponentBase* impl, const std::u16string& key) override;
+  void UnlinkRemoved(ZelDataComponentBase* impl, bool clearing) override;
+  void OnItemRead(ZelDataComponentBase* impl) override { impl->SetStore(Store()); }
+  // Each of the six kinds by its element name.
+  std::optional<MemberClass> ClaimMember(std::string_view element) const override;
 
  private:
   HRESULT CheckKindRules(ZelDataComponentBase* impl, IZelDataComponent* element) const;

@@ -4,36 +4,35 @@
 
 namespace corvane {
 
-HRESULT ZelDriverSessionCollection::Add(IZelDriverSession* element) {
-  return cvplat::Guarded([&] {
-    std::u16string key;
-    ZelSessionBase* impl = nullptr;
-    HRESULT hr = CheckCommonAdd(element, &key, &impl);
-    if (FAILED(hr)) return hr;
-    ZelSessionCollection* sessions = nullptr;
-    if (const ZelStoreCollections* store = OwnStore()) {
-      hr = impl->CheckReferencesInStore(store);
-      if (FAILED(hr)) return hr;
-      sessions = store->sessions;
-      if (sessions->FindElement(key))
-        return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add",
-                      u"A Session with the same name was found in the Sessions collection.");
-      hr = cvplat::Guarded([&] {
-        sessions->InsertSession(element, impl);
-        return S_OK;
-      });
-      if (FAILED(hr))
-        return Report(hr, u"Add", u"This Session could not be added to the Sessions collection.");
-    }
-    try {
-      Insert(element, impl, key);
-    } catch (...) {
-      if (sessions) sessions->RemoveByName(key);  // found: it was inserted just above
-      throw;
-    }
-    LinkAdded(impl);
+HRESULT ZelDriverSessionCollection::CheckAdd(ZelSessionBase* impl, IZelDriverSession* element,
+                                             const std::u16string& key) {
+  HRESULT hr = Base::CheckAdd(impl, element, key);
+  if (FAILED(hr)) return hr;
+  const ZelStoreCollections* store = OwnStore();
+  if (store && store->sessions->FindElement(key))
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add",
+                  u"A Session with the same name was found in the Sessions collection.");
+  return S_OK;
+}
+
+// Sessions takes the driver session first; if this collection then cannot take it, Sessions
+// gives it up again.
+HRESULT ZelDriverSessionCollection::Place(IZelDriverSession* element, ZelSessionBase* impl,
+                                          const std::u16string& key) {
+  const ZelStoreCollections* store = OwnStore();
+  if (!store) return Base::Place(element, impl, key);
+  ZelSessionCollection* sessions = store->sessions;
+  const HRESULT hr = cvplat::Guarded([&] {
+    sessions->InsertSession(element, impl);
     return S_OK;
   });
+  if (FAILED(hr)) return Report(hr, u"Add", u"This Session could not be added to the Sessions collection.");
+  try {
+    return Base::Place(element, impl, key);
+  } catch (...) {
+    sessions->RemoveByName(key);  // found: it was inserted just above
+    throw;
+  }
 }
 
 // The driver session leaves the store's Sessions collection first; if that fails, it stays in

@@ -10,6 +10,9 @@ namespace corvane {
 class ZelDriverSessionCollection final
     : public SessionPairCollection<ZelDriverSessionCollection, IZelDriverSessionCollection,
                                    IZelDriverSession, &ZelStoreCollections::driverSessions> {
+  using Base = SessionPairCollection<ZelDriverSessionCollection, IZelDriverSessionCollection,
+                                     IZelDriverSession, &ZelStoreCollections::driverSessions>;
+
  public:
   static constexpr CLSID kClassId = CLSID_ZelDriverSessionCollection;
   static constexpr IID kFacetId = kClassId;
@@ -19,11 +22,13 @@ class ZelDriverSessionCollection final
   // A refused driver session is left out of a store being read; the read goes on.
   static constexpr bool kLeavesRefusedMembersOut = true;
 
-  HRESULT Add(IZelDriverSession* element) override;
-
-  // --- hooks ----------------------------------------------------------------------------------
-  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key);
-  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key);
+ protected:
+  // In a store, the name must be free in Sessions too.
+  HRESULT CheckAdd(ZelSessionBase* impl, IZelDriverSession* element, const std::u16string& key) override;
+  // In a store, the driver session goes into Sessions as well.
+  HRESULT Place(IZelDriverSession* element, ZelSessionBase* impl, const std::u16string& key) override;
+  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key) override;
+  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key) override;
 };
 
 }  // namespace corvane

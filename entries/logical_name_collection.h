@@ -21,9 +21,10 @@ class ZelLogicalNameCollection final
   static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::AlwaysUnexpected;
   static constexpr bool kLoadsReferences = false;
 
+ protected:
   // In a store, a logical name that refers to a session comes in only when the store's Sessions
   // collection holds a session of that name.
-  HRESULT CheckAdd(ZelLogicalName* impl, IZelLogicalName* element, const std::u16string& key);
+  HRESULT CheckAdd(ZelLogicalName* impl, IZelLogicalName* element, const std::u16string& key) override;
 };
 
 }  // namespace corvane

@@ -57,7 +57,7 @@ struct Nesting {
   static std::size_t Height(const typename Tree::Element* element) {
     std::size_t below = 0;
     if (const auto* nested = Tree::Nested(element)) {
-      for (const auto& [sortKey, entry] : nested->entries()) below = std::max(below, Height(entry.value.impl));
+      for (const auto& element : nested->Elements()) below = std::max(below, Height(element.impl));
     }
     return below + 1;
   }

@@ -35,11 +35,11 @@ class ZelPhysicalNameCollection final
   void SetEnclosingName(const ZelPhysicalName* name) { enclosingName_ = name; }
   const ZelPhysicalName* EnclosingName() const { return enclosingName_; }
 
-  // --- hooks of the collection template --------------------------------------------------------
-  HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key);
-  HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const std::u16string& key);
-  void LinkAdded(ZelPhysicalName* impl);
-  void UnlinkRemoved(ZelPhysicalName* impl, bool clearing);
+ protected:
+  HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key) override;
+  HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const std::u16string& key) override;
+  void LinkAdded(ZelPhysicalName* impl) override;
+  void UnlinkRemoved(ZelPhysicalName* impl, bool clearing) override;
 
  private:
   EnclosingNames enclosing_;

@@ -3,29 +3,32 @@
 #include "entries/driver_session_collection.h"
 
 namespace corvane {
+namespace {
 
-ZelSessionCollection::~ZelSessionCollection() {
-  for (auto& [sortKey, entry] : entries()) entry.value.impl->LeaveIndex();
+cvplat::ComPtr<IZelDriverSession> AsDriverSession(IZelSession* element) {
+  return cvplat::ComPtr<IZelSession>(element).As<IZelDriverSession>();
 }
 
-HRESULT ZelSessionCollection::Add(IZelSession* element) {
-  return cvplat::Guarded([&] {
-    std::u16string key;
-    ZelSessionBase* impl = nullptr;
-    HRESULT hr = CheckCommonAdd(element, &key, &impl);
-    if (FAILED(hr)) return hr;
-    if (const ZelStoreCollections* store = OwnStore()) {
-      hr = impl->CheckReferencesInStore(store);
-      if (FAILED(hr)) return hr;
-      if (auto driver = cvplat::ComPtr<IZelSession>(element).As<IZelDriverSession>()) {
-        if (store->driverSessions->FindElement(key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add");
-        return store->driverSessions->Add(driver.get());
-      }
-    }
-    Insert(element, impl, key);
-    LinkAdded(impl);
-    return S_OK;
-  });
+}  // namespace
+
+ZelSessionCollection::~ZelSessionCollection() {
+  for (const ElementRef& element : Elements()) element.impl->LeaveIndex();
+}
+
+HRESULT ZelSessionCollection::CheckAdd(ZelSessionBase* impl, IZelSession* element, const std::u16string& key) {
+  HRESULT hr = Base::CheckAdd(impl, element, key);
+  if (FAILED(hr)) return hr;
+  const ZelStoreCollections* store = OwnStore();
+  if (store && AsDriverSession(element) && store->driverSessions->FindElement(key))
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add");
+  return S_OK;
+}
+
+HRESULT ZelSessionCollection::Place(IZelSession* element, ZelSessionBase* impl, const std::u16string& key) {
+  if (const ZelStoreCollections* store = OwnStore()) {
+    if (auto driver = AsDriverSession(element)) return store->driverSessions->Add(driver.get());
+  }
+  return Base::Place(element, impl, key);
 }
 
 // A driver session leaves the store's DriverSessions collection first; if that fails, it stays

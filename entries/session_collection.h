@@ -14,24 +14,21 @@ namespace corvane {
 class ZelSessionCollection final
     : public SessionPairCollection<ZelSessionCollection, IZelSessionCollection, IZelSession,
                                    &ZelStoreCollections::sessions> {
+  using Base = SessionPairCollection<ZelSessionCollection, IZelSessionCollection, IZelSession,
+                                     &ZelStoreCollections::sessions>;
+
  public:
   static constexpr CLSID kClassId = CLSID_ZelSessionCollection;
   static constexpr IID kFacetId = kClassId;
   static constexpr std::string_view kXmlElement = "Sessions";
   static constexpr std::u16string_view kMemberElement = u"ZelSession";
   static constexpr CLSID kMemberClassId = CLSID_ZelSession;
-  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::AsItIs;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatus;
   // A refused session is left out of a store being read; the read goes on.
   static constexpr bool kLeavesRefusedMembersOut = true;
-  // Driver sessions are written under DriverSessions only.
-  bool WritesMember(ZelSessionBase* impl) const { return !IsDriverSession(impl); }
 
   // Sessions a client still holds must not point at the index once it is gone.
   ~ZelSessionCollection() override;
-
-  // In a store, a driver session is handed to the store's DriverSessions collection, which puts
-  // it into both collections.
-  HRESULT Add(IZelSession* element) override;
 
   // Sessions whose SoftwareModuleName is exactly name; sessions that hold module.
   std::vector<ZelSessionBase*> SessionsNamedAfter(std::u16string_view name) const {
@@ -41,11 +38,18 @@ class ZelSessionCollection final
     return index_.BoundTo(module);
   }
 
-  // --- hooks ----------------------------------------------------------------------------------
-  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key);
-  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key);
-  void JoinedSession(ZelSessionBase* impl) { impl->JoinIndex(&index_); }
-  void LeftSession(ZelSessionBase* impl) { impl->LeaveIndex(); }
+ protected:
+  // In a store, a driver session's name must be free in DriverSessions too.
+  HRESULT CheckAdd(ZelSessionBase* impl, IZelSession* element, const std::u16string& key) override;
+  // In a store, a driver session is handed to the store's DriverSessions collection, which puts
+  // it into both collections.
+  HRESULT Place(IZelSession* element, ZelSessionBase* impl, const std::u16string& key) override;
+  HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key) override;
+  void ClearedEntry(ZelSessionBase* impl, const std::u16string& key) override;
+  void JoinedSession(ZelSessionBase* impl) override { impl->JoinIndex(&index_); }
+  void LeftSession(ZelSessionBase* impl) override { impl->LeaveIndex(); }
+  // Driver sessions are written under DriverSessions only.
+  bool WritesMember(ZelSessionBase* impl) const override { return !IsDriverSession(impl); }
 
  private:
   SessionModuleIndex index_;

@@ -22,43 +22,42 @@ class SessionPairCollection : public GlobalCollection<Derived, IColl, IElem, Zel
     impl->ReserveOwner();  // linking must not fail once the element is stored
     this->Insert(element, impl, impl->CollectionKey());
     impl->AddOwner(this);
-    self().JoinedSession(impl);
+    JoinedSession(impl);
   }
 
   // The other collection's internal removal. The session stops counting this collection as an
-  // owner and as a referrer, so no back link outlives the entry.
+  // owner and as a referrer, so no back link outlives the entry; its store link stays.
   HRESULT RemoveByName(std::u16string_view name) {
-    auto it = this->entries().Locate(name);
-    if (it == this->entries().end()) return this->Report(E_ZELCONFIG_NOT_EXIST, u"Remove", name);
-    ZelSessionBase* impl = it->second.value.impl;
-    impl->RemoveOwner(this);
-    impl->RemoveReferrer(this);
-    self().LeftSession(impl);
-    auto released = this->entries().Take(it);
-    return S_OK;
+    const bool taken = this->TakeOut(name, [&](ZelSessionBase* impl) {
+      impl->RemoveOwner(this);
+      impl->RemoveReferrer(this);
+      LeftSession(impl);
+    });
+    return taken ? S_OK : this->Report(E_ZELCONFIG_NOT_EXIST, u"Remove", name);
   }
 
-  // --- hooks of the collection template --------------------------------------------------------
-  void LinkAdded(ZelSessionBase* impl) {
-    Base::LinkAdded(impl);
-    self().JoinedSession(impl);
+ protected:
+  // In a store, a session comes in only with the store's own hardware asset and software module.
+  HRESULT CheckAdd(ZelSessionBase* impl, IElem*, const std::u16string&) override {
+    const ZelStoreCollections* store = this->OwnStore();
+    return store ? impl->CheckReferencesInStore(store) : S_OK;
   }
-  void UnlinkRemoved(ZelSessionBase* impl, bool clearing) {
+  void LinkAdded(ZelSessionBase* impl) override {
+    Base::LinkAdded(impl);
+    JoinedSession(impl);
+  }
+  void UnlinkRemoved(ZelSessionBase* impl, bool clearing) override {
     Base::UnlinkRemoved(impl, clearing);
-    self().LeftSession(impl);
+    LeftSession(impl);
   }
 
   // Hooks of this template: a session came in or went out.
-  void JoinedSession(ZelSessionBase*) {}
-  void LeftSession(ZelSessionBase*) {}
+  virtual void JoinedSession(ZelSessionBase*) {}
+  virtual void LeftSession(ZelSessionBase*) {}
 
- protected:
   static bool IsDriverSession(const ZelSessionBase* impl) {
     return IsEqualCLSID(impl->ClassId(), CLSID_ZelDriverSession);
   }
-
- private:
-  Derived& self() { return static_cast<Derived&>(*this); }
 };
 
 }  // namespace corvane

@@ -20,8 +20,8 @@ std::u16string NotInStoreDetail(const ZelPublishedAPI& api) {
 
 HRESULT ZelSoftwareModuleCollection::CheckPublishedApis(const ZelSoftwareModule& module,
                                                         const ZelStoreCollections& store) const {
-  for (auto& [sortKey, entry] : module.PublishedApiCollection()->entries()) {
-    const ZelPublishedAPI& api = *entry.value.impl;
+  for (const auto& element : module.PublishedApiCollection()->Elements()) {
+    const ZelPublishedAPI& api = *element.impl;
     if (!HeldByStore(api, store)) return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"Add", NotInStoreDetail(api));
   }
   return S_OK;
@@ -29,8 +29,8 @@ HRESULT ZelSoftwareModuleCollection::CheckPublishedApis(const ZelSoftwareModule&
 
 HRESULT ZelSoftwareModuleCollection::CheckApiReferences(const ZelSoftwareModule& module,
                                                         const ZelStoreCollections& store) const {
-  for (auto& [sortKey, entry] : module.DataComponentsPart()->entries()) {
-    const ZelAPIReference* reference = cvplat::FacetOf<ZelAPIReference>(entry.value.iface.get());
+  for (const auto& element : module.DataComponentsPart()->Elements()) {
+    const ZelAPIReference* reference = cvplat::FacetOf<ZelAPIReference>(element.iface.get());
     if (!reference) continue;
     const ZelPublishedAPI* api = cvplat::FacetOf<ZelPublishedAPI>(reference->PublishedApi());
     if (!api)

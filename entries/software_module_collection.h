@@ -20,17 +20,17 @@ class ZelSoftwareModuleCollection final
   static constexpr CLSID kClassId = CLSID_ZelSoftwareModuleCollection;
   static constexpr IID kFacetId = kClassId;
   static constexpr std::string_view kXmlElement = "SoftwareModules";
-  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatus;
+
+ protected:
   // Both the definition and the reference form name a module.
-  static std::optional<MemberClass> ClaimMember(std::string_view element) {
+  std::optional<MemberClass> ClaimMember(std::string_view element) const override {
     if (!ElementContains(element, u"ZelSoftwareModule")) return std::nullopt;
     return MemberClass{&CLSID_ZelSoftwareModule, u"ZelSoftwareModule"};
   }
-
-  // --- hooks of the collection template --------------------------------------------------------
-  HRESULT CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule* element, const std::u16string& key);
-  void LinkAdded(ZelSoftwareModule* impl);
-  HRESULT BeforeRemove(ZelSoftwareModule* impl, const std::u16string& key);
+  HRESULT CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule* element, const std::u16string& key) override;
+  void LinkAdded(ZelSoftwareModule* impl) override;
+  HRESULT BeforeRemove(ZelSoftwareModule* impl, const std::u16string& key) override;
 
  private:
   // The published APIs the module implements and those its own API references name must be the

@@ -16,11 +16,12 @@ class ZelVirtualNameCollection final
   static constexpr std::string_view kXmlElement = "VirtualNames";
   static constexpr std::u16string_view kMemberElement = u"ZelVirtualName";
   static constexpr CLSID kMemberClassId = CLSID_ZelVirtualName;
-  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatus;
   using FacetsOfBases = cvplat::FacetList<XMLSerialize, ZelCollection>;
 
-  // Hook of the collection template: Add's reading of Name and MapTo.
-  HRESULT ReadAddKey(IZelVirtualName* element, std::u16string* key);
+ protected:
+  // Add's reading of Name and MapTo.
+  HRESULT ReadAddKey(IZelVirtualName* element, std::u16string* key) override;
 };
 
 }  // namespace corvane

@@ -21,7 +21,7 @@ class ZelVirtualRangeCollection final
   static constexpr std::string_view kXmlElement = "VirtualRanges";
   static constexpr std::u16string_view kMemberElement = u"ZelVirtualRange";
   static constexpr CLSID kMemberClassId = CLSID_ZelVirtualRange;
-  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatusUnlessMissing;
+  static constexpr MemberLoadFailure kMemberLoadFailure = MemberLoadFailure::OwnStatus;
   static constexpr std::u16string_view kAlreadyOwnedDetail =
       u"This VirtualRangeCollection is already owned by another VirtualName object.";
 
