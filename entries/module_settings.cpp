@@ -2,6 +2,7 @@
 
 #include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
+#include <platform/collection_access.h>
 #include <platform/com_ptr.h>
 
 #include <string>
@@ -24,38 +25,20 @@ HRESULT Quietly(HRESULT hr) {
   return hr;
 }
 
-VARIANT NameIndex(const Bstr& name) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name.get();  // borrowed for the call
-  return index;
-}
-
-LONG CountOf(Collection* collection) {
-  LONG count = 0;
-  if (FAILED(collection->get_Count(&count))) return 0;
-  return count;
-}
-
 ComPtr<Component> ItemAt(Collection* collection, LONG position) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = position;
   ComPtr<Component> item;
-  if (FAILED(Quietly(collection->get_Item(index, item.put())))) item.reset();
+  if (FAILED(Quietly(collection->get_Item(cvplat::PositionIndex(position), item.put())))) item.reset();
   return item;
 }
 
 ComPtr<Component> ItemNamed(Collection* collection, const Bstr& name) {
   ComPtr<Component> item;
-  if (FAILED(Quietly(collection->get_Item(NameIndex(name), item.put())))) item.reset();
+  if (FAILED(Quietly(collection->get_Item(cvplat::NameIndex(name.get()), item.put())))) item.reset();
   return item;
 }
 
 void RemoveNamed(Collection* collection, const Bstr& name) {
-  Quietly(collection->Remove(NameIndex(name)));
+  Quietly(collection->Remove(cvplat::NameIndex(name.get())));
 }
 
 void RemoveElement(Collection* collection, Component* element) {
@@ -118,7 +101,7 @@ ComPtr<Component> NewPlaceholder() {
 // placeholder goes as soon as a real member is there. A target left with the placeholder alone is
 // not added back, so no reserved name ever stays behind in a session.
 bool DropPlaceholder(Collection* members) {
-  if (CountOf(members) <= 1) return false;
+  if (cvplat::CountOrZero(members) <= 1) return false;
   RemoveNamed(members, Bstr(kPlaceholderName));
   return true;
 }
@@ -135,33 +118,29 @@ ComPtr<Component> ConfigurableTarget(Component* moduleStructure, Collection* des
   return copy;
 }
 
-void CopyConfigurableStructure(Component* moduleStructure, Collection* destination) {
-  const ComPtr<Collection> moduleMembers = MembersOf(moduleStructure);
-  if (!moduleMembers) return;
-  bool found = false;
-  const ComPtr<Component> target = ConfigurableTarget(moduleStructure, destination, &found);
-  if (!target) return;
-  const ComPtr<Collection> targetMembers = MembersOf(target.get());
-  if (!targetMembers) return;
-  if (const ComPtr<Component> placeholder = NewPlaceholder()) AddTo(targetMembers.get(), placeholder.get());
-  const HRESULT hr = CopyModuleSettings(moduleMembers.get(), targetMembers.get(), SettingsLevel::Nested);
-  // A target found in the session is already there; the Add then changes nothing.
-  if (DropPlaceholder(targetMembers.get()) && SUCCEEDED(hr)) AddTo(destination, target.get());
-}
+enum class Pass { Copy, Refresh };
 
-void RefreshConfigurableStructure(Component* moduleStructure, Collection* destination) {
+// The module's configurable structure into the session's: its members copied on a first binding,
+// refreshed on a binding again.
+void UpdateConfigurableStructure(Component* moduleStructure, Collection* destination, Pass pass) {
   const ComPtr<Collection> moduleMembers = MembersOf(moduleStructure);
   if (!moduleMembers) return;
   bool found = false;
   const ComPtr<Component> target = ConfigurableTarget(moduleStructure, destination, &found);
   if (!target) return;
-  // The session's structure comes out, members and all, and goes back only if members remain.
-  if (found) RemoveElement(destination, target.get());
+  // A refresh takes the session's structure out, members and all; it goes back only if members
+  // remain. A copy leaves a structure found in the session there, so the final Add changes nothing.
+  if (pass == Pass::Refresh && found) RemoveElement(destination, target.get());
   const ComPtr<Collection> targetMembers = MembersOf(target.get());
   if (!targetMembers) return;
   if (const ComPtr<Component> placeholder = NewPlaceholder()) AddTo(targetMembers.get(), placeholder.get());
-  RefreshModuleSettings(moduleMembers.get(), targetMembers.get(), SettingsLevel::Nested);
-  if (DropPlaceholder(targetMembers.get())) AddTo(destination, target.get());
+  HRESULT hr = S_OK;
+  if (pass == Pass::Copy) {
+    hr = CopyModuleSettings(moduleMembers.get(), targetMembers.get(), SettingsLevel::Nested);
+  } else {
+    RefreshModuleSettings(moduleMembers.get(), targetMembers.get(), SettingsLevel::Nested);
+  }
+  if (DropPlaceholder(targetMembers.get()) && SUCCEEDED(hr)) AddTo(destination, target.get());
 }
 
 // Session pass of a refresh: the names of required settings the module no longer declares. A
@@ -169,7 +148,7 @@ void RefreshConfigurableStructure(Component* moduleStructure, Collection* destin
 // otherwise only its required members go.
 std::vector<Bstr> DroppedRequiredSettings(Collection* source, Collection* destination) {
   std::vector<Bstr> dropped;
-  const LONG count = CountOf(destination);
+  const LONG count = cvplat::CountOrZero(destination);
   for (LONG position = 1; position <= count; ++position) {
     const ComPtr<Component> element = ItemAt(destination, position);
     if (!element) continue;
@@ -180,7 +159,7 @@ std::vector<Bstr> DroppedRequiredSettings(Collection* source, Collection* destin
     } else if (name.view() == kConfigurableInitialSettings) {
       const ComPtr<Collection> members = MembersOf(element.get());
       std::vector<Bstr> requiredMembers;
-      const LONG memberCount = members ? CountOf(members.get()) : 0;
+      const LONG memberCount = cvplat::CountOrZero(members.get());
       for (LONG m = 1; m <= memberCount; ++m) {
         const ComPtr<Component> member = ItemAt(members.get(), m);
         if (member && IsRequired(member.get())) requiredMembers.push_back(NameOf(member.get()));
@@ -227,6 +206,19 @@ bool SameUnits(IZelDataComponent* a, IZelDataComponent* b) {
   return IsWord(left.view(), right.utf8());
 }
 
+// The properties that describe a setting, from the module's definition to a session's copy; the
+// name only to a new copy. A failure to set one is stepped over.
+void CopyDescriptiveProperties(Component* from, Component* to, bool withName) {
+  Bstr text;
+  LONG helpContext = 0;
+  if (SUCCEEDED(from->get_Description(text.put()))) to->put_Description(text.get());
+  if (SUCCEEDED(from->get_HelpContextID(&helpContext))) to->put_HelpContextID(helpContext);
+  if (SUCCEEDED(from->get_HelpFilePath(text.put()))) to->put_HelpFilePath(text.get());
+  if (withName && SUCCEEDED(from->get_Name(text.put()))) Quietly(to->put_Name(text.get()));
+  if (SUCCEEDED(from->get_SoftwareModuleKey(text.put()))) Quietly(to->put_SoftwareModuleKey(text.get()));
+  if (SUCCEEDED(from->get_UsedInSession(text.put()))) Quietly(to->put_UsedInSession(text.get()));
+}
+
 bool SameReferencedApi(IZelAPIReference* moduleSetting, IZelAPIReference* sessionSetting) {
   ComPtr<IZelPublishedAPI> moduleApi;
   ComPtr<IZelPublishedAPI> sessionApi;
@@ -271,22 +263,14 @@ HRESULT CloneDataComponent(Component* element, Component** copy) {
                           made.put_void());
   }
   if (FAILED(hr)) return hr;
-
-  Bstr text;
-  LONG helpContext = 0;
-  if (SUCCEEDED(element->get_Description(text.put()))) made->put_Description(text.get());
-  if (SUCCEEDED(element->get_HelpContextID(&helpContext))) made->put_HelpContextID(helpContext);
-  if (SUCCEEDED(element->get_HelpFilePath(text.put()))) made->put_HelpFilePath(text.get());
-  if (SUCCEEDED(element->get_Name(text.put()))) Quietly(made->put_Name(text.get()));
-  if (SUCCEEDED(element->get_SoftwareModuleKey(text.put()))) Quietly(made->put_SoftwareModuleKey(text.get()));
-  if (SUCCEEDED(element->get_UsedInSession(text.put()))) Quietly(made->put_UsedInSession(text.get()));
+  CopyDescriptiveProperties(element, made.get(), /*withName=*/true);
   *copy = made.detach();
   return S_OK;
 }
 
 HRESULT CopyModuleSettings(Collection* source, Collection* destination, SettingsLevel level) {
   if (!source || !destination) return S_OK;
-  const LONG count = CountOf(source);
+  const LONG count = cvplat::CountOrZero(source);
   for (LONG position = 1; position <= count; ++position) {
     const ComPtr<Component> element = ItemAt(source, position);
     if (!element) continue;
@@ -297,7 +281,7 @@ HRESULT CopyModuleSettings(Collection* source, Collection* destination, Settings
       if (FAILED(CloneDataComponent(element.get(), copy.put()))) return E_FAIL;
       AddTo(destination, copy.get());
     } else if (level == SettingsLevel::TopLevel && IsConfigurableStructure(element.get())) {
-      CopyConfigurableStructure(element.get(), destination);
+      UpdateConfigurableStructure(element.get(), destination, Pass::Copy);
     }
   }
   return S_OK;
@@ -305,7 +289,7 @@ HRESULT CopyModuleSettings(Collection* source, Collection* destination, Settings
 
 void RemoveModuleSettings(Collection* destination) {
   std::vector<Bstr> names;
-  const LONG count = CountOf(destination);
+  const LONG count = cvplat::CountOrZero(destination);
   for (LONG position = 1; position <= count; ++position) {
     const ComPtr<Component> element = ItemAt(destination, position);
     if (!element) continue;
@@ -318,13 +302,13 @@ void RemoveModuleSettings(Collection* destination) {
 
 void RefreshModuleSettings(Collection* source, Collection* destination, SettingsLevel level) {
   if (!source || !destination) return;
-  const LONG count = CountOf(source);
+  const LONG count = cvplat::CountOrZero(source);
   for (LONG position = 1; position <= count; ++position) {
     const ComPtr<Component> element = ItemAt(source, position);
     if (!element) continue;
     if (AsStructure(element.get())) {
       if (level == SettingsLevel::TopLevel && IsConfigurableStructure(element.get()))
-        RefreshConfigurableStructure(element.get(), destination);
+        UpdateConfigurableStructure(element.get(), destination, Pass::Refresh);
       continue;
     }
     if (!IsRequiredOrOptional(element.get())) continue;
@@ -360,16 +344,7 @@ HRESULT RefreshSetting(Component* moduleSetting, Component* sessionSetting) {
     sameKind = sessionReference && SameReferencedApi(reference.get(), sessionReference.get());
   }
   if (!sameKind) return E_FAIL;
-
-  Bstr text;
-  LONG helpContext = 0;
-  if (SUCCEEDED(moduleSetting->get_Description(text.put()))) sessionSetting->put_Description(text.get());
-  if (SUCCEEDED(moduleSetting->get_HelpContextID(&helpContext))) sessionSetting->put_HelpContextID(helpContext);
-  if (SUCCEEDED(moduleSetting->get_HelpFilePath(text.put()))) sessionSetting->put_HelpFilePath(text.get());
-  if (SUCCEEDED(moduleSetting->get_SoftwareModuleKey(text.put())))
-    Quietly(sessionSetting->put_SoftwareModuleKey(text.get()));
-  if (SUCCEEDED(moduleSetting->get_UsedInSession(text.put())))
-    Quietly(sessionSetting->put_UsedInSession(text.get()));
+  CopyDescriptiveProperties(moduleSetting, sessionSetting, /*withName=*/false);
   return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "entries/physical_name_collection.h"
 
+#include <platform/collection_access.h>
+
 #include "entries/nesting_depth.h"
 
 namespace corvane {
@@ -12,11 +14,8 @@ constexpr std::u16string_view kEmptyNameDetail =
 // An unreadable range collection counts as one without ranges.
 LONG RangeCount(IZelPhysicalName* element) {
   cvplat::ComPtr<IZelPhysicalRangeCollection> ranges;
-  LONG count = 0;
-  if (FAILED(element->get_PhysicalRanges(ranges.put())) || !ranges ||
-      FAILED(ranges->get_Count(&count)))
-    return 0;
-  return count;
+  if (FAILED(element->get_PhysicalRanges(ranges.put()))) return 0;
+  return cvplat::CountOrZero(ranges.get());
 }
 
 // Physical names in physical names, for the nesting limit.

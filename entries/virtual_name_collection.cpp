@@ -1,16 +1,15 @@
 #include "entries/virtual_name_collection.h"
 
+#include <platform/collection_access.h>
+
 namespace corvane {
 namespace {
 
 // An unreadable range collection counts as one without ranges.
 LONG RangeCount(IZelVirtualName* element) {
   cvplat::ComPtr<IZelVirtualRangeCollection> ranges;
-  LONG count = 0;
-  if (FAILED(element->get_VirtualRanges(ranges.put())) || !ranges ||
-      FAILED(ranges->get_Count(&count)))
-    return 0;
-  return count;
+  if (FAILED(element->get_VirtualRanges(ranges.put()))) return 0;
+  return cvplat::CountOrZero(ranges.get());
 }
 
 }  // namespace
