@@ -1,11 +1,9 @@
-// Building stores through the public interfaces: small helpers shared by benchmarks and tests,
-// and a generator of a large store with the shape of a busy test station (many drivers with
-// settings and physical-name trees, thousands of driver sessions bound to them, a logical name
-// for every session).
+// A generator of a large store with the shape of a busy test station (many drivers with settings
+// and physical-name trees, thousands of driver sessions bound to them, a logical name for every
+// session), built through the public interfaces with the helpers tests share.
 #pragma once
 
 #include <corvane/corvane.h>
-#include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
 
@@ -14,17 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/store_building.h"
+
 namespace store_building {
-
-using cvplat::Bstr;
-using cvplat::ComPtr;
-
-template <class I>
-ComPtr<I> Make(REFCLSID clsid) {
-  ComPtr<I> object;
-  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, cvplat::InterfaceTraits<I>::iid(), object.put_void());
-  return object;
-}
 
 inline Bstr Utf8(std::string_view text) { return Bstr::FromUtf8(text); }
 
@@ -32,22 +22,6 @@ inline Bstr Numbered(const char* prefix, int n) {
   char text[48];
   std::snprintf(text, sizeof text, "%s%06d", prefix, n);
   return Bstr::FromUtf8(text);
-}
-
-// A variant index; the variant borrows the name, so it must outlive the call.
-inline VARIANT Position(LONG position) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = position;
-  return index;
-}
-inline VARIANT NameIndex(const Bstr& name) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_BSTR;
-  index.bstrVal = name.get();
-  return index;
 }
 
 // Sets the head every data component shares.

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/large_store.h"
 #include "support/error_record.h"
 #include "support/scratch_registry.h"
+#include "support/store_building.h"
 
 namespace {
 
