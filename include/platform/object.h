@@ -161,8 +161,8 @@ struct FacetList {
 };
 
 // Base of every class. Derived is the class itself, which names its own kFacetId and may list
-// further parts in a member type Facets. Interfaces... are implemented in order; the first is
-// the primary interface.
+// the facets of its bases in a member type FacetsOfBases (a FacetList). Interfaces... are
+// implemented in order; the first is the primary interface.
 template <class Derived, class... Interfaces>
 class ComObject : public ObjectRoot, public IObjectFacets, public Interfaces... {
  public:
