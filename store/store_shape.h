@@ -98,7 +98,8 @@ constexpr void ForEachStoreCollection(const StoreCollectionOrder& order, Visit&&
 template <class Interface>
 constexpr const auto& StoreCollectionOf() {
   constexpr std::size_t index = []<class... Rows>(const std::tuple<Rows...>&) {
-    constexpr std::array<bool, sizeof...(Rows)> matches{std::is_same_v<Interface, typename Rows::Interface>...};
+    constexpr std::array<bool, sizeof...(Rows)> matches{
+        std::is_same_v<Interface, typename Rows::Interface>...};
     std::size_t position = 0;
     while (position < matches.size() && !matches[position]) ++position;
     return position;
