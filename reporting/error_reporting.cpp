@@ -11,6 +11,7 @@
 #include <platform/text.h>
 
 #include <array>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -27,9 +28,9 @@ constexpr std::string_view kFallbackSource = "Corvane";
 std::optional<std::u16string> ProgIdOf(REFCLSID cls) {
   LPOLESTR progId = nullptr;
   if (FAILED(ProgIDFromCLSID(cls, &progId)) || !progId) return std::nullopt;
-  std::u16string result(progId);
-  CoTaskMemFree(progId);
-  return result;
+  // Freed however the copy ends: it may run out of memory.
+  const std::unique_ptr<OLECHAR, decltype(&CoTaskMemFree)> owned(progId, &CoTaskMemFree);
+  return std::u16string(owned.get());
 }
 
 // The formatted table text, or nothing when the code has no entry.
