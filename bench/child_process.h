@@ -32,8 +32,8 @@ struct ChildRun {
   double cpuSeconds = 0;  // user + system
 };
 
-// Starts a program, waits for it and measures it. Its output goes nowhere.
-inline ChildRun Spawn(const std::vector<std::string>& arguments) {
+// Starts a program, waits for it and measures it. Its output goes to the file named, or nowhere.
+inline ChildRun SpawnInto(const std::vector<std::string>& arguments, const std::string& outputFile) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -43,10 +43,9 @@ inline ChildRun Spawn(const std::vector<std::string>& arguments) {
   if (pid < 0) return run;
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
+    const int out = outputFile.empty() ? null : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    if (null >= 0) dup2(null, STDERR_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -60,5 +59,7 @@ inline ChildRun Spawn(const std::vector<std::string>& arguments) {
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return run;
 }
+
+inline ChildRun Spawn(const std::vector<std::string>& arguments) { return SpawnInto(arguments, std::string()); }
 
 }  // namespace bench_support

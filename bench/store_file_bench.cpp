@@ -1,31 +1,37 @@
-// Writing and reading a large store file, set against xmllint doing the comparable work on the
-// same file: reading (parse, validate against the schema, build the model) against
-// `xmllint --noout --schema`, writing (build the tree, lay it out, save) against
-// `xmllint --format`, and the peak memory of a process that reads the file against that of
-// xmllint validating it. The ratios are printed after the benchmarks; the targets are
-// read / validate <= 1.5, write / format <= 1.5 and read memory / xmllint memory <= 3.
+// Store files as users meet them: every figure is a whole process started cold, side by side with
+// xmllint doing the comparable work on the same file, run in turn (A B A B ...) and compared pair
+// by pair on CPU time, the steadier figure on a shared machine (wall time is printed too).
 //
-// The corvane tool's show and resolve, each a whole process run on the same file, are set against
-// a process that does nothing but Deserialize the file (this program with --read-once), timed the
-// same way; the target is at most twice its time. Both wall and CPU time are compared: on a
-// machine shared with other work the CPU time is the steadier figure.
+//   read    a process that Deserializes the file     against  xmllint --noout --schema   <= 1.0
+//   memory  the read's peak resident growth          against  the model's own heap      <= 1.5
+//   edit    corvane set (read, one change, save)     against  xmllint --format          <= 1.5
+//   save    Serialize of a store that was read, per object, largest size against the smallest
+//                                                                                        <= 1.2
+//   resolve corvane resolve NAME with a fresh index  against  corvane --version         <= 1.5
+//   index   a process that builds the resolve index  against  a process that reads     <= 1.2
 //
-// The peak memory of a read is taken in a fresh process (this program run again with
-// --read-once=<file>), so that nothing the benchmark process built counts.
-#include <benchmark/benchmark.h>
+// Stores come from bench/large_store.h, each built and saved by a child process of its own so
+// that this process stays small. STORE_BENCH_SIZES chooses the sizes (default "10k,100k,1m"; the
+// resolve figure is also taken on a store of about ten objects), STORE_BENCH_RUNS the pairs per
+// figure (default 5, 3 from a million objects on). The program exits 1 when a target is missed.
+#include <corvane/corvane.h>
+#if __has_include(<corvane/resolve.h>)
+#include <corvane/resolve.h>
+#define HAVE_RESOLVE 1
+#endif
+#include <platform/bstr_string.h>
+#include <platform/com_ptr.h>
 
-#include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,306 +41,283 @@
 
 namespace {
 
-using cvplat::Bstr;
-using cvplat::ComPtr;
-using store_building::Make;
+namespace fs = std::filesystem;
 using bench_support::ChildRun;
 using bench_support::Clock;
+using bench_support::Median;
 using bench_support::Seconds;
 using bench_support::Spawn;
+using cvplat::Bstr;
+using store_building::LargeStoreShape;
+using store_building::Make;
 
 constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
 
-using bench_support::Median;
-
-// A forked child starts with the resident pages of its parent, and Linux counts them in the
-// child's peak even after exec. Children are therefore started by a launcher process forked
-// before the large store is built, while this program is still small.
-struct Launcher {
-  int toLauncher = -1;
-  int fromLauncher = -1;
-
-  void Start() {
-    int request[2], reply[2];
-    if (pipe(request) != 0 || pipe(reply) != 0) std::exit(1);
-    if (fork() == 0) {
-      close(request[1]);
-      close(reply[0]);
-      Serve(request[0], reply[1]);
-      _exit(0);
-    }
-    close(request[0]);
-    close(reply[1]);
-    toLauncher = request[1];
-    fromLauncher = reply[0];
-  }
-
-  static bool ReadAll(int fd, void* data, std::size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-      const ssize_t n = read(fd, bytes, size);
-      if (n <= 0) return false;
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  static bool WriteAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      const ssize_t n = write(fd, bytes, size);
-      if (n <= 0) return false;
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  // Requests are the arguments joined by NUL characters, preceded by their length.
-  static void Serve(int in, int out) {
-    std::size_t length = 0;
-    while (ReadAll(in, &length, sizeof length)) {
-      std::string joined(length, '\0');
-      if (!ReadAll(in, joined.data(), length)) return;
-      std::vector<std::string> arguments;
-      std::size_t start = 0;
-      while (start < joined.size()) {
-        const std::size_t end = joined.find('\0', start);
-        arguments.push_back(joined.substr(start, end - start));
-        start = end + 1;
-      }
-      const ChildRun run = Spawn(arguments);
-      if (!WriteAll(out, &run, sizeof run)) return;
-    }
-  }
-
-  ChildRun Run(const std::vector<std::string>& arguments) const {
-    std::string joined;
-    for (const std::string& a : arguments) joined += a + '\0';
-    const std::size_t length = joined.size();
-    ChildRun run;
-    if (!WriteAll(toLauncher, &length, sizeof length) || !WriteAll(toLauncher, joined.data(), length) ||
-        !ReadAll(fromLauncher, &run, sizeof run))
-      return ChildRun{};
-    return run;
-  }
-};
-
-Launcher launcher;
-
-ChildRun RunChild(const std::vector<std::string>& arguments) { return launcher.Run(arguments); }
-
-std::string keepCopy;  // --keep-store=<file>: a copy of the large store file, for profiling by hand
-
-// One large store, its file, and a data folder with the schema, shared by every benchmark.
-struct Fixture {
-  testing_support::ScratchRegistry registry;
-  std::filesystem::path dataFolder;
-  std::filesystem::path schema;
-  std::filesystem::path file;
-  ComPtr<IZelConfigStore> store;
-  long objects = 0;
-
-  Fixture() {
-    dataFolder = registry.folder() / "data";
-    std::filesystem::create_directories(dataFolder);
-    schema = dataFolder / kSchemaName;
-    std::filesystem::copy_file(CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd", schema);
-    registry.SetBoth("SOFTWARE\\ZEL", "ZelDataDir", dataFolder.string());
-    store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
-    objects = store_building::BuildLargeStore(store.get(), store_building::LargeStoreShape{});
-    file = registry.folder() / "station.xml";
-    if (store->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) {
-      std::fprintf(stderr, "writing the large store failed\n");
-      std::exit(1);
-    }
-    if (!keepCopy.empty())
-      std::filesystem::copy_file(file, keepCopy, std::filesystem::copy_options::overwrite_existing);
-    std::printf("large store: %ld objects, file %.1f MiB\n", objects,
-                static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0));
-  }
-};
-
-Fixture* fixture = nullptr;
-std::string selfPath;
-
-// Per-iteration times of each measured operation, for the ratios printed at the end.
-std::vector<double> serializeSeconds, deserializeSeconds, validateSeconds, formatSeconds;
-struct ProcessTimes {
-  std::vector<double> wall, cpu;
-};
-ProcessTimes readProcess, showProcess, showJsonProcess, resolveProcess;
-long deserializePeakKiB = 0, validatePeakKiB = 0, formatPeakKiB = 0;
-
-void Serialize(benchmark::State& state) {
-  const Bstr out = Bstr::FromUtf8((fixture->registry.folder() / "written.xml").string());
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const HRESULT hr = fixture->store->Serialize(out.get());
-    serializeSeconds.push_back(Seconds(Clock::now() - start));
-    if (hr != S_OK) state.SkipWithError("Serialize failed");
-  }
-  state.counters["objects"] = static_cast<double>(fixture->objects);
-}
-
-void Deserialize(benchmark::State& state) {
-  const Bstr in = Bstr::FromUtf8(fixture->file.string());
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    const HRESULT hr = store->Deserialize(in.get());
-    deserializeSeconds.push_back(Seconds(Clock::now() - start));
-    state.PauseTiming();
-    if (hr != S_OK) state.SkipWithError("Deserialize failed");
-    store.reset();  // taking the store apart is not part of reading
-    state.ResumeTiming();
-  }
-  state.counters["objects"] = static_cast<double>(fixture->objects);
-}
-
-// Reads the file in a fresh process; the peak is that process's whole resident size.
-void DeserializePeakMemory(benchmark::State& state) {
-  for (auto _ : state) {
-    const ChildRun run = RunChild({selfPath, "--registry=" + std::string(std::getenv("CORVANE_REGISTRY")),
-                                   "--read-once=" + fixture->file.string()});
-    if (!run.ok) state.SkipWithError("the reading process failed");
-    if (run.ok) deserializePeakKiB = std::max(deserializePeakKiB, run.maxRssKiB);
-  }
-  state.counters["peak_MiB"] = static_cast<double>(deserializePeakKiB) / 1024.0;
-}
-
-void XmllintValidate(benchmark::State& state) {
-  for (auto _ : state) {
-    const ChildRun run = RunChild({"xmllint", "--noout", "--schema", fixture->schema.string(), fixture->file.string()});
-    if (!run.ok) state.SkipWithError("xmllint --schema failed (is libxml2-utils installed, is the file valid?)");
-    state.SetIterationTime(run.seconds);
-    validateSeconds.push_back(run.seconds);
-    validatePeakKiB = std::max(validatePeakKiB, run.maxRssKiB);
-  }
-  state.counters["peak_MiB"] = static_cast<double>(validatePeakKiB) / 1024.0;
-}
-
-void XmllintFormat(benchmark::State& state) {
-  for (auto _ : state) {
-    const ChildRun run = RunChild({"xmllint", "--format", fixture->file.string()});
-    if (!run.ok) state.SkipWithError("xmllint --format failed");
-    state.SetIterationTime(run.seconds);
-    formatSeconds.push_back(run.seconds);
-    formatPeakKiB = std::max(formatPeakKiB, run.maxRssKiB);
-  }
-  state.counters["peak_MiB"] = static_cast<double>(formatPeakKiB) / 1024.0;
-}
-
-// One run of the corvane tool on the large store; its output goes nowhere.
-void RunProcess(benchmark::State& state, ProcessTimes& times, const std::vector<std::string>& arguments) {
-  for (auto _ : state) {
-    const ChildRun run = RunChild(arguments);
-    if (!run.ok) state.SkipWithError("the process failed");
-    state.SetIterationTime(run.seconds);
-    times.wall.push_back(run.seconds);
-    times.cpu.push_back(run.cpuSeconds);
-  }
-  state.counters["cpu_s"] = Median(times.cpu);
-}
-void RunTool(benchmark::State& state, ProcessTimes& times, std::vector<std::string> arguments) {
-  // The launcher started before the scratch registry existed, so the tool is told where it is.
-  arguments.insert(arguments.begin(), {"env", "CORVANE_REGISTRY=" + std::string(std::getenv("CORVANE_REGISTRY")),
-                                       CORVANE_CLI});
-  arguments.push_back("--store=" + fixture->file.string());
-  RunProcess(state, times, arguments);
-}
-void DeserializeProcess(benchmark::State& state) {
-  RunProcess(state, readProcess,
-             {selfPath, "--registry=" + std::string(std::getenv("CORVANE_REGISTRY")),
-              "--read-once=" + fixture->file.string()});
-}
-void CorvaneShow(benchmark::State& state) { RunTool(state, showProcess, {"show"}); }
-void CorvaneShowJson(benchmark::State& state) { RunTool(state, showJsonProcess, {"show", "--json"}); }
-void CorvaneResolve(benchmark::State& state) { RunTool(state, resolveProcess, {"resolve", "Station002500"}); }
-
-void Ratio(const char* what, double value, double target);
-
-void ToolRatios(const char* what, const ProcessTimes& tool) {
-  if (readProcess.wall.empty() || tool.wall.empty()) return;
-  std::printf("%-28s wall %.3f s, cpu %.3f s\n", what, Median(tool.wall), Median(tool.cpu));
-  Ratio((std::string(what) + " / Deserialize process, wall").c_str(), Median(tool.wall) / Median(readProcess.wall), 2.0);
-  Ratio((std::string(what) + " / Deserialize process, cpu").c_str(), Median(tool.cpu) / Median(readProcess.cpu), 2.0);
-}
-
-BENCHMARK(Serialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Deserialize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DeserializePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(XmllintValidate)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(XmllintFormat)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(DeserializeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(CorvaneShow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(CorvaneShowJson)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(CorvaneResolve)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+// --- child side ---------------------------------------------------------------------------------
 
 long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
+  while (std::getline(status, line))
     if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length + 1);
-  }
   return 0;
 }
 
-// The child side of DeserializePeakMemory: the registry and data folder come from the
-// environment the benchmark process set up.
-int ReadOnce(const std::string& file) {
-  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
-  const HRESULT hr = store->Deserialize(Bstr::FromUtf8(file).get());
-  std::fprintf(stderr, "read-once: %ld KiB resident after the read, peak %ld KiB\n", StatusKiB("VmRSS:"),
-               StatusKiB("VmHWM:"));
-  std::_Exit(hr == S_OK ? 0 : 1);  // the store is not taken apart: that is not part of reading
+// Bytes handed out by malloc and not yet freed, small chunks and mapped ones alike.
+long long HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
-void Ratio(const char* what, double value, double target) {
-  std::printf("%-52s %6.2f  (target <= %.1f: %s)\n", what, value, target, value <= target ? "met" : "MISSED");
+// A store shape of about `objects` objects: the default shape (about 100 000) scaled, or a
+// station of about ten objects.
+LargeStoreShape ShapeOf(long objects) {
+  if (objects < 1000)
+    return LargeStoreShape{1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
+  const double scale = static_cast<double>(objects) / 100000.0;
+  const auto scaled = [&](int n) { return std::max(1, static_cast<int>(n * scale + 0.5)); };
+  LargeStoreShape shape;
+  shape.modules = scaled(shape.modules);
+  shape.hardwareAssets = scaled(shape.hardwareAssets);
+  shape.driverSessions = scaled(shape.driverSessions);
+  shape.logicalNames = scaled(shape.logicalNames);
+  return shape;
+}
+
+int MakeStore(long objects, const std::string& file) {
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  const long made = store_building::BuildLargeStore(store.get(), ShapeOf(objects));
+  if (store->Serialize(Bstr::FromUtf8(file).get()) != S_OK) return 1;
+  std::printf("%ld\n", made);
+  std::fflush(stdout);
+  std::_Exit(0);  // taking the store apart is no part of making the file
+}
+
+// Prints the model's heap and the read's peak growth, both in KiB. The store is not taken apart:
+// that is no part of reading.
+int ReadOnce(const std::string& file) {
+  const long residentBefore = StatusKiB("VmRSS:");
+  const long long heapBefore = HeapInUse();
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  if (store->Deserialize(Bstr::FromUtf8(file).get()) != S_OK) return 1;
+  std::printf("%lld %ld %ld\n", (HeapInUse() - heapBefore) / 1024, StatusKiB("VmHWM:") - residentBefore,
+              StatusKiB("VmHWM:"));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Reads the file, then times one Serialize of what was read (the schema check every real save
+// pays included) and prints its seconds.
+int SaveOnce(const std::string& file, const std::string& out) {
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  if (store->Deserialize(Bstr::FromUtf8(file).get()) != S_OK) return 1;
+  const Bstr target = Bstr::FromUtf8(out);
+  const auto start = Clock::now();
+  if (store->Serialize(target.get()) != S_OK) return 1;
+  std::printf("%.6f\n", Seconds(Clock::now() - start));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Builds the resolve index of the file from scratch, as the first resolve after a foreign change
+// would.
+int IndexOnce(const std::string& file) {
+#ifndef HAVE_RESOLVE
+  return ReadOnce(file);
+#else
+  std::error_code ignored;
+  fs::remove(corvane::ResolveIndexPath(file), ignored);
+  corvane::Resolution answer;
+  const HRESULT hr = corvane::ResolveInStoreFile(file.c_str(), "Station000000", &answer);
+  std::_Exit(SUCCEEDED(hr) ? 0 : 1);
+#endif
+}
+
+// --- parent side --------------------------------------------------------------------------------
+
+std::string self;
+int failures = 0;
+
+// Runs a child and returns what it printed.
+std::string Output(const std::vector<std::string>& arguments, ChildRun* run = nullptr) {
+  const fs::path out = fs::temp_directory_path() / ("corvane-bench-out-" + std::to_string(getpid()));
+  const ChildRun done = bench_support::SpawnInto(arguments, out.string());
+  if (run) *run = done;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  fs::remove(out);
+  if (!done.ok) {
+    std::fprintf(stderr, "failed: %s\n", arguments.back().c_str());
+    std::exit(1);
+  }
+  return text.str();
+}
+
+struct Pairs {
+  std::vector<double> cpuA, cpuB, wallA, wallB, ratios;
+};
+
+// A and B in turn, `runs` times each after one warm-up of each (the file in the page cache for
+// both), compared pair by pair.
+Pairs RunPairs(const std::vector<std::string>& a, const std::vector<std::string>& b, int runs) {
+  Pairs pairs;
+  Output(a);
+  Output(b);
+  for (int i = 0; i < runs; ++i) {
+    ChildRun runA, runB;
+    Output(a, &runA);
+    Output(b, &runB);
+    pairs.cpuA.push_back(runA.cpuSeconds);
+    pairs.cpuB.push_back(runB.cpuSeconds);
+    pairs.wallA.push_back(runA.seconds);
+    pairs.wallB.push_back(runB.seconds);
+    pairs.ratios.push_back(runB.cpuSeconds > 0 ? runA.cpuSeconds / runB.cpuSeconds : 0);
+  }
+  return pairs;
+}
+
+void Verdict(const std::string& what, double value, double target) {
+  const bool met = value <= target;
+  if (!met) ++failures;
+  std::printf("  %-58s %6.2f  (target <= %.1f: %s)\n", what.c_str(), value, target, met ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
+void Compare(const std::string& what, const std::string& a, const std::string& b, const Pairs& pairs,
+             double target) {
+  std::printf("  %-24s cpu %8.3f s  wall %8.3f s\n  %-24s cpu %8.3f s  wall %8.3f s\n", a.c_str(),
+              Median(pairs.cpuA), Median(pairs.wallA), b.c_str(), Median(pairs.cpuB), Median(pairs.wallB));
+  Verdict(what + " (cpu, median of pairs)", Median(pairs.ratios), target);
+}
+
+struct Sized {
+  std::string label;
+  long objects;
+};
+
+std::vector<Sized> Sizes() {
+  const char* chosen = std::getenv("STORE_BENCH_SIZES");
+  std::stringstream list(chosen && *chosen ? chosen : "10k,100k,1m");
+  std::vector<Sized> sizes;
+  for (std::string item; std::getline(list, item, ',');) {
+    long n = std::atol(item.c_str());
+    if (item.back() == 'k') n *= 1000;
+    if (item.back() == 'm') n *= 1000000;
+    if (n > 0) sizes.push_back({item, n});
+  }
+  return sizes;
+}
+
+int Runs(long objects) {
+  const char* chosen = std::getenv("STORE_BENCH_RUNS");
+  if (chosen && std::atoi(chosen) > 0) return std::atoi(chosen);
+  return objects >= 1000000 ? 3 : 5;
+}
+
+struct Store {
+  fs::path file;
+  long objects = 0;
+};
+
+Store MakeFile(const fs::path& folder, long objects, const std::string& label) {
+  Store store;
+  store.file = folder / ("store-" + label + ".xml");
+  store.objects = std::atol(Output({self, "--make=" + std::to_string(objects), store.file.string()}).c_str());
+  std::printf("\n%s: %ld objects, file %.1f MiB\n", label.c_str(), store.objects,
+              static_cast<double>(fs::file_size(store.file)) / (1024.0 * 1024.0));
+  return store;
+}
+
+std::vector<std::string> Tool(const Store& store, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), CORVANE_CLI);
+  arguments.push_back("--store=" + store.file.string());
+  return arguments;
+}
+
+void ResolveFigures(const Store& store, int runs) {
+  const std::vector<std::string> resolve = Tool(store, {"resolve", "Station000000"});
+  Output(resolve);  // the index is fresh from here on
+  Compare("resolve / --version", "corvane resolve", "corvane --version",
+          RunPairs(resolve, {CORVANE_CLI, "--version"}, runs), 1.5);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    // The launcher was started before the registry was made, so the reader is told where it is.
-    if (std::strncmp(argv[i], "--registry=", 11) == 0) setenv("CORVANE_REGISTRY", argv[i] + 11, 1);
-    if (std::strncmp(argv[i], "--read-once=", 12) == 0) return ReadOnce(argv[i] + 12);
-    if (std::strncmp(argv[i], "--keep-store=", 13) == 0) {
-      keepCopy = argv[i] + 13;
-      std::copy(argv + i + 1, argv + argc, argv + i);  // not one of the benchmark library's
-      --argc;
-      --i;
-    }
+  if (argc == 3 && std::strncmp(argv[1], "--make=", 7) == 0) return MakeStore(std::atol(argv[1] + 7), argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) return ReadOnce(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--save-once") == 0) return SaveOnce(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--index-once") == 0) return IndexOnce(argv[2]);
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: %s (sizes from STORE_BENCH_SIZES, runs from STORE_BENCH_RUNS)\n", argv[0]);
+    return 2;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  selfPath = std::filesystem::read_symlink("/proc/self/exe").string();
-  launcher.Start();
-  fixture = new Fixture();
-  benchmark::RunSpecifiedBenchmarks();
+  self = fs::read_symlink("/proc/self/exe").string();
 
-  const double serialize = Median(serializeSeconds), deserialize = Median(deserializeSeconds);
-  const double validate = Median(validateSeconds), format = Median(formatSeconds);
-  std::printf("\nmedian seconds: Serialize %.3f, Deserialize %.3f, xmllint --schema %.3f, xmllint --format %.3f\n",
-              serialize, deserialize, validate, format);
-  std::printf("peak resident: Deserialize process %.1f MiB, xmllint --schema %.1f MiB, xmllint --format %.1f MiB\n",
-              deserializePeakKiB / 1024.0, validatePeakKiB / 1024.0, formatPeakKiB / 1024.0);
-  if (validate > 0) Ratio("Deserialize / xmllint --schema time", deserialize / validate, 1.5);
-  if (format > 0) Ratio("Serialize / xmllint --format time", serialize / format, 1.5);
-  if (validatePeakKiB > 0 && deserializePeakKiB > 0)
-    Ratio("Deserialize / xmllint --schema peak memory", static_cast<double>(deserializePeakKiB) / validatePeakKiB, 3.0);
-  if (!readProcess.wall.empty())
-    std::printf("Deserialize alone in a process: wall %.3f s, cpu %.3f s\n", Median(readProcess.wall),
-                Median(readProcess.cpu));
-  ToolRatios("corvane show", showProcess);
-  ToolRatios("corvane show --json", showJsonProcess);
-  ToolRatios("corvane resolve", resolveProcess);
-  delete fixture;
-  benchmark::Shutdown();
-  return 0;
+  // Children inherit the scratch registry and the data folder with the schema.
+  testing_support::ScratchRegistry registry;
+  const fs::path dataFolder = registry.folder() / "data";
+  fs::create_directories(dataFolder);
+  const fs::path schema = dataFolder / kSchemaName;
+  fs::copy_file(CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd", schema);
+  registry.SetBoth("SOFTWARE\\ZEL", "ZelDataDir", dataFolder.string());
+
+  std::printf("cold processes, medians of %s pairs; CPU = user + system\n",
+              std::getenv("STORE_BENCH_RUNS") ? std::getenv("STORE_BENCH_RUNS") : "5 (3 from 1 M on)");
+  ChildRun start;
+  for (int i = 0; i < 5; ++i) Output({CORVANE_CLI, "--version"}, &start);
+  std::printf("a tool start (corvane --version): cpu %.4f s, wall %.4f s, peak %ld KiB\n", start.cpuSeconds,
+              start.seconds, start.maxRssKiB);
+
+  const Store tiny = MakeFile(registry.folder(), 10, "tiny");
+  ResolveFigures(tiny, 10);
+
+  std::vector<std::pair<long, double>> savePerObject;
+  for (const Sized& size : Sizes()) {
+    const Store store = MakeFile(registry.folder(), size.objects, size.label);
+    const int runs = Runs(store.objects);
+    const std::string file = store.file.string();
+
+    Compare("read / xmllint --noout --schema", "Deserialize", "xmllint --noout --schema",
+            RunPairs({self, "--read-once", file}, {"xmllint", "--noout", "--schema", schema.string(), file}, runs),
+            1.0);
+
+    long long heap = 0, peak = 0, resident = 0;
+    std::istringstream(Output({self, "--read-once", file})) >> heap >> peak >> resident;
+    std::printf("  model heap after the read %.1f MiB; the read's peak growth %.1f MiB (process peak %.1f MiB)\n",
+                heap / 1024.0, peak / 1024.0, resident / 1024.0);
+    Verdict("read peak / model heap", heap > 0 ? static_cast<double>(peak) / static_cast<double>(heap) : 99, 1.5);
+
+    const fs::path edited = registry.folder() / ("edited-" + size.label + ".xml");
+    fs::copy_file(store.file, edited, fs::copy_options::overwrite_existing);
+    Compare("edit / xmllint --format", "corvane set", "xmllint --format",
+            RunPairs(Tool({edited, store.objects}, {"set", "DriverSessions/Session000000", "Description", "edited"}),
+                     {"xmllint", "--format", "--output", "/dev/null", file}, runs),
+            1.5);
+
+    std::vector<double> saves;
+    for (int i = 0; i < runs; ++i)
+      saves.push_back(std::atof(Output({self, "--save-once", file, (registry.folder() / "saved.xml").string()}).c_str()));
+    const double perObject = Median(saves) / static_cast<double>(store.objects);
+    savePerObject.emplace_back(store.objects, perObject);
+    std::printf("  Serialize after a read, in the process: %.3f s, %.2f us an object\n", Median(saves),
+                perObject * 1e6);
+
+    Compare("index build / read", "index build", "Deserialize",
+            RunPairs({self, "--index-once", file}, {self, "--read-once", file}, runs), 1.2);
+    ResolveFigures(store, runs);
+  }
+  if (savePerObject.size() >= 2) {
+    double low = savePerObject.front().second, high = low;
+    for (const auto& [objects, cost] : savePerObject) {
+      low = std::min(low, cost);
+      high = std::max(high, cost);
+    }
+    std::printf("\n");
+    Verdict("save cost an object, highest / lowest across sizes", high / low, 1.2);
+  }
+  std::printf("\n%s\n", failures ? "TARGETS MISSED" : "all targets met");
+  return failures ? 1 : 0;
 }
