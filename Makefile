@@ -47,7 +47,7 @@ test-thread:
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build-bench -j$(JOBS)
-	for b in build-bench/bench/*_bench; do $$b; done
+	failed=0; for b in build-bench/bench/*_bench; do $$b || { echo "$$b: FAILED"; failed=1; }; done; exit $$failed
 
 # Kills a writer in the middle of saving, a thousand times, and checks the file stays whole.
 stress:
