@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +255,41 @@ void CorvaneShow(benchmark::State& state) { RunTool(state, showProcess, {"show"}
 void CorvaneShowJson(benchmark::State& state) { RunTool(state, showJsonProcess, {"show", "--json"}); }
 void CorvaneResolve(benchmark::State& state) { RunTool(state, resolveProcess, {"resolve", "Station002500"}); }
 
+// --make-store=<folder>[,<scale>]: a registry, a data folder with the schema and station.xml in
+// folder, the large store with every count of its shape times scale (1 by default), for reading
+// with --registry=<folder>/registry.txt --read-once=<folder>/station.xml or by hand.
+int MakeStore(const std::string& argument) {
+  const std::size_t comma = argument.find(',');
+  const std::filesystem::path folder = argument.substr(0, comma);
+  const int scale = comma == std::string::npos ? 1 : std::atoi(argument.c_str() + comma + 1);
+  std::filesystem::create_directories(folder / "data");
+  setenv("CORVANE_REGISTRY", (folder / "registry.txt").c_str(), 1);
+  std::filesystem::copy_file(CORVANE_SOURCE_DIR "/data/ZelConfigurationStore_1-6.xsd", folder / "data" / kSchemaName,
+                             std::filesystem::copy_options::overwrite_existing);
+  for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    HKEY key = nullptr;
+    const std::string data = (folder / "data").string();
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZEL", 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS ||
+        RegSetValueExA(key, "ZelDataDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>(data.size() + 1)) != ERROR_SUCCESS)
+      return 1;
+    RegCloseKey(key);
+  }
+  store_building::LargeStoreShape shape;
+  for (int* count : {&shape.publishedApis, &shape.modules, &shape.hardwareAssets, &shape.driverSessions,
+                     &shape.logicalNames})
+    *count *= scale;
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  const long objects = store_building::BuildLargeStore(store.get(), shape);
+  const std::filesystem::path file = folder / "station.xml";
+  if (store->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) return 1;
+  std::printf("%s: %ld objects, %.1f MiB\n", file.c_str(), objects,
+              static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0));
+  std::fflush(stdout);
+  std::_Exit(0);  // the store is not taken apart
+}
+
 void Ratio(const char* what, double value, double target);
 
 void ToolRatios(const char* what, const ProcessTimes& tool) {
@@ -284,12 +320,18 @@ long StatusKiB(const char* field) {
 }
 
 // The child side of DeserializePeakMemory: the registry and data folder come from the
-// environment the benchmark process set up.
-int ReadOnce(const std::string& file) {
+// environment the benchmark process set up. With --read-heap instead of --read-once it also tells
+// the heap the model holds after the read, which the peak is set against (whatever the reader
+// needs beyond it is the reader's cost); asking the allocator costs time, so only then.
+int ReadOnce(const std::string& file, bool tellHeap) {
   auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  const std::size_t heapBefore = tellHeap ? mallinfo2().uordblks : 0;
   const HRESULT hr = store->Deserialize(Bstr::FromUtf8(file).get());
-  std::fprintf(stderr, "read-once: %ld KiB resident after the read, peak %ld KiB\n", StatusKiB("VmRSS:"),
+  const std::size_t heapAfter = tellHeap ? mallinfo2().uordblks : 0;
+  std::fprintf(stderr, "read-once: %ld KiB resident after the read, peak %ld KiB", StatusKiB("VmRSS:"),
                StatusKiB("VmHWM:"));
+  if (tellHeap) std::fprintf(stderr, ", model heap %zu KiB", (heapAfter - heapBefore) / 1024);
+  std::fprintf(stderr, "\n");
   std::_Exit(hr == S_OK ? 0 : 1);  // the store is not taken apart: that is not part of reading
 }
 
@@ -303,7 +345,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     // The launcher was started before the registry was made, so the reader is told where it is.
     if (std::strncmp(argv[i], "--registry=", 11) == 0) setenv("CORVANE_REGISTRY", argv[i] + 11, 1);
-    if (std::strncmp(argv[i], "--read-once=", 12) == 0) return ReadOnce(argv[i] + 12);
+    if (std::strncmp(argv[i], "--read-once=", 12) == 0) return ReadOnce(argv[i] + 12, false);
+    if (std::strncmp(argv[i], "--read-heap=", 12) == 0) return ReadOnce(argv[i] + 12, true);
+    if (std::strncmp(argv[i], "--make-store=", 13) == 0) return MakeStore(argv[i] + 13);
     if (std::strncmp(argv[i], "--keep-store=", 13) == 0) {
       keepCopy = argv[i] + 13;
       std::copy(argv + i + 1, argv + argc, argv + i);  // not one of the benchmark library's
