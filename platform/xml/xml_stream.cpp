@@ -130,7 +130,9 @@ std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const 
     const std::string_view text = bytes;
     if (!CheckInput(text, reason)) return nullptr;
     if (const std::size_t at = DocumentTypeAt(text); at != std::string_view::npos) {
-      *reason = LocatedAt(text, at, kDtdRefused);
+      // Told where the tree reader tells it (it stops at the declaration, before any entity).
+      const Document tree = Parse(text, reason);
+      if (tree || reason->empty()) *reason = LocatedAt(text, at, kDtdRefused);
       return nullptr;
     }
     parts->source.checked = bytes.size();

@@ -494,6 +494,17 @@ TEST_F(StoreReaderTest, AFaultOfTheFileAfterAFailedMemberOutweighsTheMember) {
                                        "exist.  Reference ID: p5. "));
 }
 
+// A refusal before parsing reads as the tree reader words it, column and all.
+TEST_F(StoreReaderTest, ADocumentTypeDeclarationIsRefusedWhereTheTreeReaderRefusesIt) {
+  const fs::path file = Work() / "doctype.xml";
+  WriteAll(file, "<!DOCTYPE ZelConfigStore [<!ENTITY e \"expanded\">]>\n<ZelConfigStore><Description>&e;</Description>"
+                 "</ZelConfigStore>\n");
+  std::string reason;
+  ASSERT_FALSE(cvplat::xml::Load(file.string(), &reason));
+  EXPECT_EQ(DeserializeFrom(OtherStore().get(), file), E_ZELCONFIG_DESERIALIZE_FAILED);
+  EXPECT_EQ(Description(), StoreFailure(u"Deserialize", cvplat::ToUtf16(reason)));
+}
+
 TEST_F(StoreReaderTest, ReferenceToAnObjectOfAnotherKindIsRefused) {
   struct Case {
     const char* what;
