@@ -94,9 +94,17 @@ int MakeStore(long objects, const std::string& file) {
   std::_Exit(0);  // taking the store apart is no part of making the file
 }
 
-// Prints the model's heap and the read's peak growth, both in KiB. The store is not taken apart:
-// that is no part of reading.
+// Reads the file and leaves: the process a read costs. The store is not taken apart, which is no
+// part of reading.
 int ReadOnce(const std::string& file) {
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  if (store->Deserialize(Bstr::FromUtf8(file).get()) != S_OK) return 1;
+  std::_Exit(0);
+}
+
+// The same read, printing the model's heap and the read's peak growth, both in KiB, and the
+// process's peak. Asking malloc for its figures costs time, so this run is not timed.
+int ReadHeap(const std::string& file) {
   const long residentBefore = StatusKiB("VmRSS:");
   const long long heapBefore = HeapInUse();
   auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
@@ -248,6 +256,7 @@ void ResolveFigures(const Store& store, int runs) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strncmp(argv[1], "--make=", 7) == 0) return MakeStore(std::atol(argv[1] + 7), argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) return ReadOnce(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--read-heap") == 0) return ReadHeap(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--save-once") == 0) return SaveOnce(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--index-once") == 0) return IndexOnce(argv[2]);
   if (argc != 1) {
@@ -285,7 +294,7 @@ int main(int argc, char** argv) {
             1.0);
 
     long long heap = 0, peak = 0, resident = 0;
-    std::istringstream(Output({self, "--read-once", file})) >> heap >> peak >> resident;
+    std::istringstream(Output({self, "--read-heap", file})) >> heap >> peak >> resident;
     std::printf("  model heap after the read %.1f MiB; the read's peak growth %.1f MiB (process peak %.1f MiB)\n",
                 heap / 1024.0, peak / 1024.0, resident / 1024.0);
     Verdict("read peak / model heap", heap > 0 ? static_cast<double>(peak) / static_cast<double>(heap) : 99, 1.5);

@@ -108,9 +108,13 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
 
   HRESULT Add(IElem* element) override {
     return cvplat::Guarded([&] {
-      std::u16string key;
+      if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
+      std::u16string name;
+      HRESULT hr = ReadAddKey(element, &name);
+      if (FAILED(hr)) return hr;
+      const SortedKey key(std::move(name));
       ElemImpl* impl = nullptr;
-      HRESULT hr = CheckCommonAdd(element, &key, &impl);
+      hr = CheckCommonAdd(element, key, &impl);
       if (FAILED(hr)) return hr;
       hr = CheckAdd(impl, element, key);
       if (FAILED(hr)) return hr;
@@ -124,13 +128,14 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
 
   HRESULT ElementKeyChanged(ZelCollElement* element, std::u16string_view newKey) override {
     return cvplat::Guarded([&] {
-      if (Entry* taken = entries_.Find(newKey)) {
+      const SortedKey key{std::u16string(newKey)};
+      if (Entry* taken = entries_.Find(key)) {
         return static_cast<ZelCollElement*>(taken->value.impl) == element ? S_OK
                                                                           : E_ZELCONFIG_ALREADY_EXIST;
       }
       auto it = entries_.FindIf(
           [&](const Entry& e) { return static_cast<ZelCollElement*>(e.value.impl) == element; });
-      if (it != entries_.end()) entries_.Rekey(it, newKey);
+      if (it != entries_.end()) entries_.Rekey(it, key);
       return S_OK;
     });
   }
@@ -186,6 +191,10 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
     Entry* entry = entries_.Find(key);
     return entry ? entry->value.impl : nullptr;
   }
+  ElemImpl* FindElement(const SortedKey& key) {
+    Entry* entry = entries_.Find(key);
+    return entry ? entry->value.impl : nullptr;
+  }
   // The elements in key order, for reading.
   auto Elements() const { return entries_.Values(); }
 
@@ -204,8 +213,8 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
     *key = std::u16string(name.view());
     return S_OK;
   }
-  virtual HRESULT CheckAdd(ElemImpl*, IElem*, const std::u16string&) { return S_OK; }
-  virtual HRESULT Place(IElem* element, ElemImpl* impl, const std::u16string& key) {
+  virtual HRESULT CheckAdd(ElemImpl*, IElem*, const SortedKey&) { return S_OK; }
+  virtual HRESULT Place(IElem* element, ElemImpl* impl, const SortedKey& key) {
     // Once the element is stored, linking it must not fail for want of memory.
     impl->ReserveOwner();
     if constexpr (kElementHasReferrers()) impl->ReserveReferrer();
@@ -305,8 +314,11 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
 
   // For collections that share their elements with a partner collection: an element put in, or
   // taken out after unlink ran on it, without the checks, hooks and links of Add and Remove.
-  void Insert(IElem* element, ElemImpl* impl, std::u16string_view key) {
+  void Insert(IElem* element, ElemImpl* impl, const SortedKey& key) {
     entries_.Insert(key, ElementRef{cvplat::ComPtr<IElem>(element), impl});
+  }
+  void Insert(IElem* element, ElemImpl* impl, std::u16string_view key) {
+    Insert(element, impl, SortedKey{std::u16string(key)});
   }
   template <class Unlink>
   bool TakeOut(std::u16string_view key, Unlink unlink) {
@@ -334,17 +346,14 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   const Derived& self() const { return static_cast<const Derived&>(*this); }
 
  private:
-  // Add's common checks: an element of this library, named by a key that is free here, and held
-  // by no collection yet (unless elements are shared).
-  HRESULT CheckCommonAdd(IElem* element, std::u16string* key, ElemImpl** impl) {
-    if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
-    HRESULT hr = ReadAddKey(element, key);
-    if (FAILED(hr)) return hr;
-    if (entries_.Contains(*key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", *key);
+  // Add's common checks: an element of this library, named by a key that is free here (read by
+  // ReadAddKey), and held by no collection yet (unless elements are shared).
+  HRESULT CheckCommonAdd(IElem* element, const SortedKey& key, ElemImpl** impl) {
+    if (entries_.Contains(key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
     *impl = cvplat::FacetOf<ElemImpl>(element);
-    if (!*impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", *key);
+    if (!*impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", key.text);
     if (!Derived::kElementsShared && (*impl)->OwnerCount() > 0)
-      return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", *key);
+      return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
     return S_OK;
   }
 

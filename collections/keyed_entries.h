@@ -1,8 +1,10 @@
 // The entries of a collection: elements in collation order of their keys.
 //
 // Each key's collation sort key is computed once, at insertion, so lookups compare plain byte
-// strings instead of calling the collator per comparison. Sequential positional access is
-// served from a cursor that remembers the last position visited.
+// strings instead of calling the collator per comparison; a caller that looks a key up more than
+// once (Add checks, then inserts; a partner collection looks too) makes a SortedKey once and hands
+// it to each step. Sequential positional access is served from a cursor that remembers the last
+// position visited.
 #pragma once
 
 #include <platform/variant.h>
@@ -11,8 +13,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvane {
+
+// A key and its collation sort key, made together once.
+struct SortedKey {
+  explicit SortedKey(std::u16string key) : text(std::move(key)), sortKey(cvplat::CollationSortKey(text)) {}
+  std::u16string text;
+  std::string sortKey;
+};
 
 template <class Value>
 class KeyedEntries {
@@ -33,11 +43,10 @@ class KeyedEntries {
   const_iterator end() const { return map_.end(); }
 
   iterator Locate(std::u16string_view key) { return map_.find(cvplat::CollationSortKey(key)); }
-  Entry* Find(std::u16string_view key) {
-    auto it = Locate(key);
-    return it == map_.end() ? nullptr : &it->second;
-  }
-  bool Contains(std::u16string_view key) { return Find(key) != nullptr; }
+  iterator Locate(const SortedKey& key) { return map_.find(key.sortKey); }
+  Entry* Find(std::u16string_view key) { return EntryAt(Locate(key)); }
+  Entry* Find(const SortedKey& key) { return EntryAt(Locate(key)); }
+  bool Contains(const SortedKey& key) { return Find(key) != nullptr; }
 
   // The entry at a 0-based position in key order, or null.
   Entry* At(std::size_t position) {
@@ -61,10 +70,9 @@ class KeyedEntries {
   }
 
   // Inserts under key; the caller has checked that the key is free.
-  Entry& Insert(std::u16string_view key, Value value) {
-    std::string sortKey = cvplat::CollationSortKey(key);
+  Entry& Insert(const SortedKey& key, Value value) {
     cursorValid_ = false;
-    auto [it, inserted] = map_.emplace(std::move(sortKey), Entry{std::u16string(key), std::move(value)});
+    auto [it, inserted] = map_.emplace(key.sortKey, Entry{key.text, std::move(value)});
     return it->second;
   }
 
@@ -110,11 +118,11 @@ class KeyedEntries {
   }
 
   // Moves an entry to a new key (the caller has checked that it is free).
-  void Rekey(iterator it, std::u16string_view newKey) {
+  void Rekey(iterator it, const SortedKey& newKey) {
     // Everything that needs memory is made before the entry leaves the map, so running out of
     // memory cannot lose it; moving the node back in allocates nothing.
-    std::string sortKey = cvplat::CollationSortKey(newKey);
-    std::u16string key(newKey);
+    std::string sortKey = newKey.sortKey;
+    std::u16string key = newKey.text;
     cursorValid_ = false;
     auto node = map_.extract(it);
     node.key() = std::move(sortKey);
@@ -128,6 +136,8 @@ class KeyedEntries {
   }
 
  private:
+  Entry* EntryAt(iterator it) { return it == map_.end() ? nullptr : &it->second; }
+
   Map map_;
   iterator cursor_{};
   std::size_t cursorPosition_ = 0;

@@ -75,14 +75,14 @@ void ZelDataComponentCollection::SetStore(const StoreLink& store) {
 }
 
 HRESULT ZelDataComponentCollection::CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element,
-                                             const std::u16string& key) {
+                                             const SortedKey& key) {
   // The enclosing lists cannot decide alone whether the component encloses this collection: they
   // are copies taken when a component is added and when a structure's DataComponents is read, so
   // they never learn of structures wrapped around a tree afterwards (a tree built from the inside
   // out, as the reader builds it), and Remove empties a structure's list, its own entry included.
   // The walk up follows links that are exact at every moment instead.
   if (enclosing_.Contains(impl) || Nesting<DataComponentTree>::Encloses(impl, this))
-    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
   if (cvplat::FacetOf<ZelStructure>(element) && MemberCount(element) < 1)
     return Report(E_ZELCONFIG_INVALID_DATA_COMPONENT, u"Add", kEmptyStructure);
   if (const std::u16string tooDeep = Nesting<DataComponentTree>::CheckPlacement(this, impl, u"data components");

@@ -45,7 +45,7 @@ class ZelDataComponentCollection final
   const ZelDataComponentBase* Structure() const { return structure_; }
 
  protected:
-  HRESULT CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelDataComponentBase* impl, IZelDataComponent* element, const SortedKey& key) override;
   void LinkAdded(ZelDataComponentBase* impl) override;
   HRESULT BeforeRemove(ZelDataComponentBase* impl, const std::u16string& key) override;
   void UnlinkRemoved(ZelDataComponentBase* impl, bool clearing) override;

@@ -5,7 +5,7 @@
 namespace corvane {
 
 HRESULT ZelDriverSessionCollection::CheckAdd(ZelSessionBase* impl, IZelDriverSession* element,
-                                             const std::u16string& key) {
+                                             const SortedKey& key) {
   HRESULT hr = Base::CheckAdd(impl, element, key);
   if (FAILED(hr)) return hr;
   const ZelStoreCollections* store = OwnStore();
@@ -18,19 +18,19 @@ HRESULT ZelDriverSessionCollection::CheckAdd(ZelSessionBase* impl, IZelDriverSes
 // Sessions takes the driver session first; if this collection then cannot take it, Sessions
 // gives it up again.
 HRESULT ZelDriverSessionCollection::Place(IZelDriverSession* element, ZelSessionBase* impl,
-                                          const std::u16string& key) {
+                                          const SortedKey& key) {
   const ZelStoreCollections* store = OwnStore();
   if (!store) return Base::Place(element, impl, key);
   ZelSessionCollection* sessions = store->sessions;
   const HRESULT hr = cvplat::Guarded([&] {
-    sessions->InsertSession(element, impl);
+    sessions->InsertSession(element, impl, key);
     return S_OK;
   });
   if (FAILED(hr)) return Report(hr, u"Add", u"This Session could not be added to the Sessions collection.");
   try {
     return Base::Place(element, impl, key);
   } catch (...) {
-    sessions->RemoveByName(key);  // found: it was inserted just above
+    sessions->RemoveByName(key.text);  // found: it was inserted just above
     throw;
   }
 }

@@ -24,9 +24,9 @@ class ZelDriverSessionCollection final
 
  protected:
   // In a store, the name must be free in Sessions too.
-  HRESULT CheckAdd(ZelSessionBase* impl, IZelDriverSession* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelSessionBase* impl, IZelDriverSession* element, const SortedKey& key) override;
   // In a store, the driver session goes into Sessions as well.
-  HRESULT Place(IZelDriverSession* element, ZelSessionBase* impl, const std::u16string& key) override;
+  HRESULT Place(IZelDriverSession* element, ZelSessionBase* impl, const SortedKey& key) override;
   HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key) override;
   void ClearedEntry(ZelSessionBase* impl, const std::u16string& key) override;
 };

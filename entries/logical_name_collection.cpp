@@ -6,7 +6,7 @@ namespace corvane {
 
 // The session is looked up by name only: whether the store holds that very object is not asked.
 HRESULT ZelLogicalNameCollection::CheckAdd(ZelLogicalName* impl, IZelLogicalName*,
-                                           const std::u16string&) {
+                                           const SortedKey&) {
   const ZelStoreCollections* store = OwnStore();
   const ZelSessionBase* session = impl->ReferencedSession();
   if (!store || !session) return S_OK;

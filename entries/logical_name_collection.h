@@ -24,7 +24,7 @@ class ZelLogicalNameCollection final
  protected:
   // In a store, a logical name that refers to a session comes in only when the store's Sessions
   // collection holds a session of that name.
-  HRESULT CheckAdd(ZelLogicalName* impl, IZelLogicalName* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelLogicalName* impl, IZelLogicalName* element, const SortedKey& key) override;
 };
 
 }  // namespace corvane

@@ -43,10 +43,10 @@ HRESULT ZelPhysicalNameCollection::ReadAddKey(IZelPhysicalName* element, std::u1
 }
 
 HRESULT ZelPhysicalNameCollection::CheckAdd(ZelPhysicalName* impl, IZelPhysicalName*,
-                                            const std::u16string& key) {
+                                            const SortedKey& key) {
   // The element would end up inside itself.
   if (enclosing_.Contains(impl) || Nesting<PhysicalNameTree>::Encloses(impl, this))
-    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
   if (const std::u16string tooDeep = Nesting<PhysicalNameTree>::CheckPlacement(this, impl, u"physical names");
       !tooDeep.empty())
     return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add", tooDeep);

@@ -37,7 +37,7 @@ class ZelPhysicalNameCollection final
 
  protected:
   HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key) override;
-  HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const SortedKey& key) override;
   void LinkAdded(ZelPhysicalName* impl) override;
   void UnlinkRemoved(ZelPhysicalName* impl, bool clearing) override;
 

@@ -53,12 +53,12 @@ HRESULT ZelPublishedAPICollection::ReadAddKey(IZelPublishedAPI* element, std::u1
 }
 
 HRESULT ZelPublishedAPICollection::CheckAdd(ZelPublishedAPI* impl, IZelPublishedAPI*,
-                                            const std::u16string& key) {
+                                            const SortedKey& key) {
   const ZelStoreCollections* store = StoreRecord();
   if ((!IsGlobal() || !store) && !impl->StoreRecord())
-    return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"Add", key);
+    return Report(E_ZELCONFIG_NOT_IN_GLOBAL, u"Add", key.text);
   if (store && impl->StoreRecord() && impl->StoreRecord() != store)
-    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key);
+    return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
   return S_OK;
 }
 

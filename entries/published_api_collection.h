@@ -36,7 +36,7 @@ class ZelPublishedAPICollection final
   HRESULT ReadAddKey(IZelPublishedAPI* element, std::u16string* key) override;
   // The store the API belongs to must be this collection's; a local collection takes only APIs
   // that already belong to a store.
-  HRESULT CheckAdd(ZelPublishedAPI* impl, IZelPublishedAPI* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelPublishedAPI* impl, IZelPublishedAPI* element, const SortedKey& key) override;
   // A collection of a store links the API to it; one of no store leaves the API's link as it is.
   void LinkAdded(ZelPublishedAPI* impl) override;
   // Only the store's own collection unlinks the API from the store; a module's keeps the link.

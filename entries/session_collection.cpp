@@ -15,7 +15,7 @@ ZelSessionCollection::~ZelSessionCollection() {
   for (const ElementRef& element : Elements()) element.impl->LeaveIndex();
 }
 
-HRESULT ZelSessionCollection::CheckAdd(ZelSessionBase* impl, IZelSession* element, const std::u16string& key) {
+HRESULT ZelSessionCollection::CheckAdd(ZelSessionBase* impl, IZelSession* element, const SortedKey& key) {
   HRESULT hr = Base::CheckAdd(impl, element, key);
   if (FAILED(hr)) return hr;
   const ZelStoreCollections* store = OwnStore();
@@ -24,7 +24,7 @@ HRESULT ZelSessionCollection::CheckAdd(ZelSessionBase* impl, IZelSession* elemen
   return S_OK;
 }
 
-HRESULT ZelSessionCollection::Place(IZelSession* element, ZelSessionBase* impl, const std::u16string& key) {
+HRESULT ZelSessionCollection::Place(IZelSession* element, ZelSessionBase* impl, const SortedKey& key) {
   if (const ZelStoreCollections* store = OwnStore()) {
     if (auto driver = AsDriverSession(element)) return store->driverSessions->Add(driver.get());
   }

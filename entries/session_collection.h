@@ -40,10 +40,10 @@ class ZelSessionCollection final
 
  protected:
   // In a store, a driver session's name must be free in DriverSessions too.
-  HRESULT CheckAdd(ZelSessionBase* impl, IZelSession* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelSessionBase* impl, IZelSession* element, const SortedKey& key) override;
   // In a store, a driver session is handed to the store's DriverSessions collection, which puts
   // it into both collections.
-  HRESULT Place(IZelSession* element, ZelSessionBase* impl, const std::u16string& key) override;
+  HRESULT Place(IZelSession* element, ZelSessionBase* impl, const SortedKey& key) override;
   HRESULT BeforeRemove(ZelSessionBase* impl, const std::u16string& key) override;
   void ClearedEntry(ZelSessionBase* impl, const std::u16string& key) override;
   void JoinedSession(ZelSessionBase* impl) override { impl->JoinIndex(&index_); }

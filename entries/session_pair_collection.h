@@ -17,10 +17,11 @@ class SessionPairCollection : public GlobalCollection<Derived, IColl, IElem, Zel
   using Base = GlobalCollection<Derived, IColl, IElem, ZelSessionBase, Slot>;
 
  public:
-  // The other collection's internal insert: no checks; this collection becomes an owner only.
-  void InsertSession(IElem* element, ZelSessionBase* impl) {
+  // The other collection's internal insert under the key it was added with there (the session's
+  // name): no checks; this collection becomes an owner only.
+  void InsertSession(IElem* element, ZelSessionBase* impl, const SortedKey& key) {
     impl->ReserveOwner();  // linking must not fail once the element is stored
-    this->Insert(element, impl, impl->CollectionKey());
+    this->Insert(element, impl, key);
     impl->AddOwner(this);
     JoinedSession(impl);
   }
@@ -38,7 +39,7 @@ class SessionPairCollection : public GlobalCollection<Derived, IColl, IElem, Zel
 
  protected:
   // In a store, a session comes in only with the store's own hardware asset and software module.
-  HRESULT CheckAdd(ZelSessionBase* impl, IElem*, const std::u16string&) override {
+  HRESULT CheckAdd(ZelSessionBase* impl, IElem*, const SortedKey&) override {
     const ZelStoreCollections* store = this->OwnStore();
     return store ? impl->CheckReferencesInStore(store) : S_OK;
   }

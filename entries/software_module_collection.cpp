@@ -43,7 +43,7 @@ HRESULT ZelSoftwareModuleCollection::CheckApiReferences(const ZelSoftwareModule&
 }
 
 HRESULT ZelSoftwareModuleCollection::CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule*,
-                                              const std::u16string&) {
+                                              const SortedKey&) {
   const ZelStoreCollections* store = OwnStore();
   if (!store) return S_OK;
   HRESULT hr = CheckPublishedApis(*impl, *store);

@@ -28,7 +28,7 @@ class ZelSoftwareModuleCollection final
     if (!ElementContains(element, u"ZelSoftwareModule")) return std::nullopt;
     return MemberClass{&CLSID_ZelSoftwareModule, u"ZelSoftwareModule"};
   }
-  HRESULT CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule* element, const std::u16string& key) override;
+  HRESULT CheckAdd(ZelSoftwareModule* impl, IZelSoftwareModule* element, const SortedKey& key) override;
   void LinkAdded(ZelSoftwareModule* impl) override;
   HRESULT BeforeRemove(ZelSoftwareModule* impl, const std::u16string& key) override;
 

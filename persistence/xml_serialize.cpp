@@ -149,7 +149,7 @@ HRESULT CheckIdentity(std::string_view name, std::string_view text) {
 
 // A value the parser took in pieces (text split by comments or CDATA sections) may add up to
 // more than one value may hold; it is refused, as a save of it would be.
-HRESULT CheckReadLength(std::string_view name, const std::string& text) {
+HRESULT CheckReadLength(std::string_view name, std::string_view text) {
   if (text.size() <= cvplat::xml::kMaxTextBytes) return S_OK;
   return ReportCause(CLSID_ZelConfigStore, E_ZELCONFIG_DESERIALIZE_FAILED,
                      u"The value of " + cvplat::ToUtf16(name) + u" holds " + cvplat::ToUtf16(std::to_string(text.size())) +
@@ -192,8 +192,14 @@ void CheckDepth(const xmlNode* element, const XMLSerialize* object) {
                         ".");
 }
 
-std::string TextOf(const xmlNode* node) {
-  std::string text;
+// The text of a value element or an attribute. Nearly every one is a single text node, which is
+// read in place; text in pieces (split by comments, or with nested elements) is gathered into held.
+std::string_view TextOf(const xmlNode* node, std::string& held) {
+  const xmlNode* only = node->children;
+  if (!only) return {};
+  if (!only->next && only->type == XML_TEXT_NODE && only->content)
+    return reinterpret_cast<const char*>(only->content);
+  std::string& text = held;
   for (const xmlNode* child = node->children; child; child = child->next) {
     if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content) {
       text += reinterpret_cast<const char*>(child->content);
@@ -204,6 +210,19 @@ std::string TextOf(const xmlNode* node) {
     }
   }
   return text;
+}
+
+// An attribute's value: its text nodes (an entity reference in it would have to be expanded,
+// which the generic content reader does).
+std::string_view AttributeText(const xmlAttr* attribute, std::string& held) {
+  const xmlNode* only = attribute->children;
+  if (!only) return {};
+  if (!only->next && only->type == XML_TEXT_NODE && only->content)
+    return reinterpret_cast<const char*>(only->content);
+  xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+  held = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return held;
 }
 
 }  // namespace
@@ -312,9 +331,8 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
   if (node->type == XML_ELEMENT_NODE) {
     for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
       object.referencedId = 0;
-      xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute));
-      const std::string text = value ? reinterpret_cast<const char*>(value) : "";
-      xmlFree(value);
+      std::string held;
+      const std::string_view text = AttributeText(attribute, held);
       const std::string_view attributeName = NodeName(reinterpret_cast<xmlNode*>(attribute));
       hr = CheckIdentity(attributeName, text);
       if (FAILED(hr)) return hr;
@@ -332,7 +350,8 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
     // Only a value element's text is gathered: an object element's would be the whole subtree.
     const std::string_view name = NodeName(node);
     if (FindProperty(object, name) || IsIdentity(name)) {
-      const std::string text = TextOf(node);
+      std::string held;
+      const std::string_view text = TextOf(node, held);
       hr = CheckIdentity(name, text);
       if (SUCCEEDED(hr)) hr = CheckReadLength(name, text);
       if (SUCCEEDED(hr)) LoadProperty(object, name, text);

@@ -7,7 +7,7 @@
 #include <platform/guid.h>
 
 #include <initializer_list>
-#include <map>
+#include <unordered_map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,7 +59,7 @@ struct WriteContext {
 
 // One read under way: every object defined so far, by reference id.
 struct ReadContext {
-  std::map<LONG, cvplat::ComPtr<IUnknown>> references;
+  std::unordered_map<LONG, cvplat::ComPtr<IUnknown>> references;
 };
 
 // What loading an object element found when the element was a reference.

@@ -83,6 +83,9 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   // Reading: the schema (kept once attached), the file, and the walk into the collections.
   HRESULT LoadSchema();
   HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);
+  HRESULT LoadStream(cvplat::xml::StreamReader& reader, ReadContext& context);
+  // The collection whose element in the store file is element, or null.
+  XMLSerialize* CollectionOfElement(std::string_view element);
   // The leading checks reading and writing share: the data folder's setting could be read, the
   // registry views agree on it, and it is there.
   HRESULT CheckFileOperation(std::u16string_view operation, HRESULT failureCode);

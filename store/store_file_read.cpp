@@ -4,8 +4,10 @@
 
 #include <libxml/tree.h>
 
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "entries/driver_session_collection.h"
 #include "entries/hardware_asset_collection.h"
@@ -27,12 +29,16 @@ constexpr std::u16string_view kSchemaFile = u"ZelConfigurationStore_1-6.xsd";
 
 }  // namespace
 
-HRESULT ZelConfigStore::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
-  const std::string_view name = NodeName(node);
+XMLSerialize* ZelConfigStore::CollectionOfElement(std::string_view element) {
   XMLSerialize* collection = nullptr;
   ForEachStoreCollection(kFileOrder, [&](const auto& row) {
-    if (name == row.element) collection = Held(row).impl();
+    if (element == row.element) collection = Held(row).impl();
   });
+  return collection;
+}
+
+HRESULT ZelConfigStore::ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) {
+  XMLSerialize* collection = CollectionOfElement(NodeName(node));
   *claimed = collection != nullptr;
   return collection ? LoadNode(*collection, node, context, nullptr, nullptr) : S_OK;
 }
@@ -84,7 +90,11 @@ HRESULT ZelConfigStore::LoadSchema() {
   return S_OK;
 }
 
-// The document lives only while it is walked; what stays is the store's model and the schema.
+// The file is read as a stream and walked as the whole document would be, one small piece at a
+// time: the root element and each collection element with their attributes only (their children
+// come as the stream goes on), and every other child of the root and every member of a
+// collection expanded with everything in it and walked as a whole. A piece lives only while it is
+// walked; what stays is the store's model and the schema.
 HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context) {
   HRESULT hr = LoadSchema();
   if (FAILED(hr)) return hr;
@@ -93,13 +103,59 @@ HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context)
     return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
                   u"Can not open the deserialization file: " + std::u16string(file.view()));
   std::string reason;
-  const cvplat::xml::Document document = cvplat::xml::Load(narrow, &reason);
-  if (!document || !schema_->Validate(document, &reason))
-    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
-  // The root element, and any comment or processing instruction around it.
-  for (xmlNode* node = document.get()->children; node; node = node->next) {
-    hr = LoadNode(*this, node, context, nullptr, nullptr);
-    if (FAILED(hr)) return ReportWrappedError(u"Deserialize", E_ZELCONFIG_DESERIALIZE_FAILED);
+  const std::unique_ptr<cvplat::xml::StreamReader> reader = cvplat::xml::StreamReader::Open(narrow, schema_.get(), &reason);
+  if (!reader) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
+  const HRESULT walked = LoadStream(*reader, context);
+  // A fault of the file anywhere in it outweighs a failure of the walk, as when the whole file was
+  // checked before it was walked; so the rest is read before the walk's failure is told.
+  if (!reader->ReadToEnd())
+    return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reader->Reason()));
+  if (FAILED(walked)) return ReportWrappedError(u"Deserialize", E_ZELCONFIG_DESERIALIZE_FAILED);
+  return S_OK;
+}
+
+namespace {
+
+// An element with its attributes but none of its children, even those the parser has read ahead,
+// which the walk meets later on their own.
+struct ShallowElement {
+  explicit ShallowElement(xmlNode* element) : node(xmlDocCopyNode(element, element->doc, 2)) {
+    if (!node) throw std::bad_alloc();
+  }
+  ~ShallowElement() { xmlFreeNode(node); }
+  ShallowElement(const ShallowElement&) = delete;
+  ShallowElement& operator=(const ShallowElement&) = delete;
+  xmlNode* node;
+};
+
+}  // namespace
+
+// Stops at the first failure of the walk (its error record stands) or of the reader (S_OK: the
+// reader's own reason is told).
+HRESULT ZelConfigStore::LoadStream(cvplat::xml::StreamReader& reader, ReadContext& context) {
+  constexpr int kRoot = 0, kChildOfRoot = 1;
+  XMLSerialize* collection = nullptr;  // the one whose members are read now
+  bool more = reader.Next();
+  while (more) {
+    if (!reader.AtElementStart()) {
+      more = reader.Next();  // text, comments and instructions say nothing; an end was walked
+      continue;
+    }
+    HRESULT hr = S_OK;
+    const int depth = reader.Depth();
+    if (depth == kChildOfRoot) collection = CollectionOfElement(NodeName(reader.Current()));
+    if (depth == kRoot || (depth == kChildOfRoot && collection)) {
+      const ShallowElement element(reader.Current());
+      hr = LoadNode(*this, element.node, context, nullptr, nullptr);
+      more = reader.Next();
+    } else {
+      xmlNode* element = reader.Expand();
+      if (!element) return S_OK;
+      hr = LoadNode(depth == kChildOfRoot ? static_cast<XMLSerialize&>(*this) : *collection, element, context,
+                    nullptr, nullptr);
+      more = reader.Skip();
+    }
+    if (FAILED(hr)) return hr;
   }
   return S_OK;
 }

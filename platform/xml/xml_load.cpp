@@ -76,13 +76,11 @@ Document ParseWith(Read read, std::string* reason) {
 
 }  // namespace
 
-// The bytes of a regular file, read whole. A FIFO, device or folder is refused at once, without
-// waiting for a writer (the open does not block), and so is a file larger than a document may be.
-bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* reason) {
+int OpenRegularFile(const std::string& path, std::size_t* size, std::string* reason) {
   const int fd = io::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *reason = "cannot open " + path + ": " + strerror(errno);
-    return false;
+    return -1;
   }
   struct stat status {};
   bool fine = io::StatOpen(fd, &status) == 0;
@@ -91,33 +89,50 @@ bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* r
   } else if (!S_ISREG(status.st_mode)) {
     *reason = path + " is not a regular file";
     fine = false;
+  } else if (static_cast<std::size_t>(status.st_size) > kMaxDocumentBytes) {
+    *reason = TooLarge(path);
+    fine = false;
   }
-  const auto tooLarge = [&] {
-    *reason = path + " holds more than " + std::to_string(kMaxDocumentBytes) + " bytes, the most a store file may hold";
-    return false;
-  };
-  if (fine && static_cast<std::size_t>(status.st_size) > kMaxDocumentBytes) fine = tooLarge();
-  if (fine) {
-    // The size may change while the file is read; reading stops one byte past the limit.
-    bytes->resize(std::min(static_cast<std::size_t>(status.st_size) + 1, kMaxDocumentBytes + 1));
-    std::size_t filled = 0;
-    for (;;) {
-      if (filled == bytes->size()) {
-        if (filled > kMaxDocumentBytes) break;
-        bytes->resize(std::min(bytes->size() * 2 + 4096, kMaxDocumentBytes + 1));
-      }
-      const ssize_t n = io::Read(fd, bytes->data() + filled, bytes->size() - filled);
-      if (n < 0) {
-        *reason = "cannot read " + path + ": " + strerror(errno);
-        fine = false;
-        break;
-      }
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
+  if (!fine) {
+    io::Close(fd);
+    return -1;
+  }
+  *size = static_cast<std::size_t>(status.st_size);
+  return fd;
+}
+
+std::string TooLarge(const std::string& path) {
+  return path + " holds more than " + std::to_string(kMaxDocumentBytes) + " bytes, the most a store file may hold";
+}
+
+bool ReadOpenFile(int fd, const std::string& path, std::size_t size, std::string* bytes, std::string* reason) {
+  // The size may change while the file is read; reading stops one byte past the limit.
+  bytes->resize(std::min(size + 1, kMaxDocumentBytes + 1));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes->size()) {
+      if (filled > kMaxDocumentBytes) break;
+      bytes->resize(std::min(bytes->size() * 2 + 4096, kMaxDocumentBytes + 1));
     }
-    bytes->resize(filled);
-    if (fine && filled > kMaxDocumentBytes) fine = tooLarge();
+    const ssize_t n = io::ReadAt(fd, bytes->data() + filled, bytes->size() - filled, static_cast<off_t>(filled));
+    if (n < 0) {
+      *reason = "cannot read " + path + ": " + strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
   }
+  bytes->resize(filled);
+  if (filled <= kMaxDocumentBytes) return true;
+  *reason = TooLarge(path);
+  return false;
+}
+
+bool ReadRegularFile(const std::string& path, std::string* bytes, std::string* reason) {
+  std::size_t size = 0;
+  const int fd = OpenRegularFile(path, &size, reason);
+  if (fd < 0) return false;
+  const bool fine = ReadOpenFile(fd, path, size, bytes, reason);
   io::Close(fd);
   return fine;
 }

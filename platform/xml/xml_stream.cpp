@@ -5,6 +5,11 @@
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
 
+#include <errno.h>
+#include <platform/file_io.h>
+#include <string.h>
+
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -47,10 +52,44 @@ std::size_t DocumentTypeAt(std::string_view text) {
   }
 }
 
+struct FileSource {
+  int fd = -1;
+  std::string path;
+  std::size_t checked = 0;  // bytes the checks passed
+  std::size_t offset = 0;   // of the next byte the parser gets
+  int readError = 0;        // errno of a read during the parse that failed; it outweighs any other reason
+  FileSource() = default;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  ~FileSource() {
+    if (fd >= 0) io::Close(fd);
+  }
+};
+
+// The parser's next piece of the file. Called from inside libxml2: nothing may be thrown through it.
+int ReadPiece(void* context, char* buffer, int length) noexcept {
+  auto* source = static_cast<FileSource*>(context);
+  const std::size_t wanted = std::min(static_cast<std::size_t>(std::max(length, 0)), source->checked - source->offset);
+  if (wanted == 0) return 0;
+  const ssize_t n = io::ReadAt(source->fd, buffer, wanted, static_cast<off_t>(source->offset));
+  if (n < 0) {
+    if (source->readError == 0) source->readError = errno;
+    return -1;
+  }
+  source->offset += static_cast<std::size_t>(n);
+  return static_cast<int>(n);
+}
+
+int KeepOpen(void*) noexcept { return 0; }  // the descriptor belongs to the FileSource
+
 }  // namespace
 
+// The file is read twice through one descriptor: whole, for the checks Load makes before parsing
+// (its bytes are let go before the parse begins), and then in pieces as the parser asks for them,
+// so the whole file is never held while the model is built. The parse reads no further than the
+// bytes that were checked.
 struct StreamReader::Parts {
-  std::string bytes;  // the reader reads from these in place
+  FileSource source;
   xmlTextReader* reader = nullptr;
   xmlSchemaValidCtxt* validator = nullptr;
   std::string reason;
@@ -81,16 +120,25 @@ StreamReader::~StreamReader() = default;
 std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const Schema* schema, std::string* reason) {
   Initialize();
   auto parts = std::make_unique<Parts>();
-  if (!ReadRegularFile(path, &parts->bytes, reason)) return nullptr;
-  const std::string_view text = parts->bytes;
-  if (!CheckInput(text, reason)) return nullptr;
-  if (const std::size_t at = DocumentTypeAt(text); at != std::string_view::npos) {
-    *reason = LocatedAt(text, at, kDtdRefused);
-    return nullptr;
+  parts->source.path = path;
+  std::size_t size = 0;
+  parts->source.fd = OpenRegularFile(path, &size, reason);
+  if (parts->source.fd < 0) return nullptr;
+  {
+    std::string bytes;
+    if (!ReadOpenFile(parts->source.fd, path, size, &bytes, reason)) return nullptr;
+    const std::string_view text = bytes;
+    if (!CheckInput(text, reason)) return nullptr;
+    if (const std::size_t at = DocumentTypeAt(text); at != std::string_view::npos) {
+      // Told where the tree reader tells it (it stops at the declaration, before any entity).
+      const Document tree = Parse(text, reason);
+      if (tree || reason->empty()) *reason = LocatedAt(text, at, kDtdRefused);
+      return nullptr;
+    }
+    parts->source.checked = bytes.size();
   }
   const QuietErrors quiet;
-  parts->reader = xmlReaderForMemory(text.data() ? text.data() : "", static_cast<int>(text.size()), nullptr,
-                                     nullptr, kStreamOptions);
+  parts->reader = xmlReaderForIO(ReadPiece, KeepOpen, &parts->source, nullptr, nullptr, kStreamOptions);
   if (!parts->reader) throw std::bad_alloc();
   xmlTextReaderSetStructuredErrorHandler(
       parts->reader, [](void* sink, xmlError* error) { KeepFirstError(sink, error); }, &parts->reason);
@@ -113,9 +161,18 @@ bool StreamReader::Moved(int result) {
     do result = xmlTextReaderRead(parts_->reader);
     while (result == 1);
   }
-  if (result < 0) {
+  if (parts_->source.readError != 0) {
+    parts_->reason = "cannot read " + parts_->source.path + ": " + strerror(parts_->source.readError);
+  } else if (result < 0) {
+    // The parser's reason as the tree reader words it, from the bytes that were checked.
+    std::string bytes;
     std::string reason;
-    const Document tree = Parse(parts_->bytes, &reason);
+    if (!ReadOpenFile(parts_->source.fd, parts_->source.path, parts_->source.checked, &bytes, &reason)) {
+      parts_->reason = reason;
+      return false;
+    }
+    bytes.resize(std::min(bytes.size(), parts_->source.checked));
+    const Document tree = Parse(bytes, &reason);
     parts_->reason = !tree && !reason.empty() ? reason : "the document could not be read";
   } else if (parts_->validator && parts_->reason.empty() && xmlTextReaderIsValid(parts_->reader) != 1) {
     parts_->reason = "the document is not valid against the schema";

@@ -135,6 +135,23 @@ TEST_F(IoFailureTest, EachFailingStepOfAReadLeavesAnEmptyStore) {
   EXPECT_EQ(Description(), StoreFailure(u"Deserialize", Wide("cannot read " + file_.string() + ": Input/output error")));
 }
 
+// The file is read once whole for the checks before parsing (two calls: its bytes, then the end)
+// and then again in pieces while it is parsed; a failure in the second reading is told the same
+// way as in the first, and outweighs whatever the parser makes of the missing bytes.
+TEST_F(IoFailureTest, AReadFailingWhileTheFileIsParsedNamesTheFileAndTheError) {
+  WriteAll(file_, "");
+  ASSERT_EQ(Serialize(file_), S_OK) << Description();
+  constexpr long kSchemaReads = 2, kCheckReads = 2;
+  auto store = OtherStore();
+  {
+    const FailingIo failing(kSchemaReads + kCheckReads, EIO, Call::kRead);
+    ASSERT_EQ(DeserializeFrom(store.get(), file_), E_ZELCONFIG_DESERIALIZE_FAILED);
+    EXPECT_TRUE(FailingIo::Struck());
+  }
+  EXPECT_EQ(Description(), StoreFailure(u"Deserialize", Wide("cannot read " + file_.string() + ": Input/output error")));
+  EXPECT_EQ(Objects(store), 0);
+}
+
 TEST_F(IoFailureTest, EachFailingStepOfAnEditLeavesTheOldFile) {
   WriteAll(file_, "");
   ASSERT_EQ(Serialize(file_), S_OK) << Description();

@@ -453,6 +453,58 @@ TEST_F(StoreReaderTest, ReferenceToAnIdNotYetDefinedFails) {
   }
 }
 
+// The file is walked while it is read, so a member may fail to load before the reader meets a
+// fault further on; the fault of the file is still the verdict, worded as reading the whole file
+// and checking it against the schema words it, and the store is left empty.
+TEST_F(StoreReaderTest, AFaultOfTheFileAfterAFailedMemberOutweighsTheMember) {
+  // The published API of a module is defined nowhere: the walk fails in SoftwareModules.
+  const std::string failingModule =
+      "<ZelSoftwareModule id=\"p1\"><Name>Mod</Name><PublishedAPIs><ZelPublishedAPI idref=\"p5\"/>"
+      "</PublishedAPIs></ZelSoftwareModule>";
+  struct Case {
+    const char* what;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"refused by the schema", {.modules = failingModule, .assets = "\n<ZelHardwareAsset id=\"p2\"><Bogus/></ZelHardwareAsset>"}},
+      {"not well-formed", {.modules = failingModule, .logicalNames = "\n\n<ZelLogicalName id=\"p3\"><Name>L</Nam></ZelLogicalName>"}},
+      {"refused by the schema in the same collection",
+       {.modules = failingModule + "<ZelSoftwareModule id=\"p9\"><Bogus/></ZelSoftwareModule>"}},
+  };
+  std::string reason;
+  const auto schema = cvplat::xml::Schema::Load(kShippedSchema, &reason);
+  ASSERT_NE(schema, nullptr) << reason;
+  for (const Case& c : cases) {
+    const fs::path file = Work() / "late-fault.xml";
+    WriteAll(file, Document(c.parts));
+    reason.clear();
+    const cvplat::xml::Document tree = cvplat::xml::Load(file.string(), &reason);
+    ASSERT_FALSE(tree && schema->Validate(tree, &reason)) << c.what;
+    auto other = OtherStore();
+    EXPECT_EQ(DeserializeFrom(other.get(), file), E_ZELCONFIG_DESERIALIZE_FAILED) << c.what;
+    EXPECT_EQ(Description(), StoreFailure(u"Deserialize", cvplat::ToUtf16(reason))) << c.what;
+    EXPECT_EQ(CountOf(other.Apis().get()) + CountOf(other.Modules().get()) + CountOf(other.Assets().get()), 0)
+        << c.what;
+  }
+  // Without the fault the member's failure is the verdict.
+  auto other = OtherStore();
+  WriteAll(Work() / "member.xml", Document({.modules = failingModule}));
+  EXPECT_EQ(DeserializeFrom(other.get(), Work() / "member.xml"), E_ZELCONFIG_DESERIALIZE_FAILED);
+  EXPECT_EQ(Description(), LoadFailure("Corvane.ZelPublishedAPICollection.1: Referenced ZelPublishedAPI does not "
+                                       "exist.  Reference ID: p5. "));
+}
+
+// A refusal before parsing reads as the tree reader words it, column and all.
+TEST_F(StoreReaderTest, ADocumentTypeDeclarationIsRefusedWhereTheTreeReaderRefusesIt) {
+  const fs::path file = Work() / "doctype.xml";
+  WriteAll(file, "<!DOCTYPE ZelConfigStore [<!ENTITY e \"expanded\">]>\n<ZelConfigStore><Description>&e;</Description>"
+                 "</ZelConfigStore>\n");
+  std::string reason;
+  ASSERT_FALSE(cvplat::xml::Load(file.string(), &reason));
+  EXPECT_EQ(DeserializeFrom(OtherStore().get(), file), E_ZELCONFIG_DESERIALIZE_FAILED);
+  EXPECT_EQ(Description(), StoreFailure(u"Deserialize", cvplat::ToUtf16(reason)));
+}
+
 TEST_F(StoreReaderTest, ReferenceToAnObjectOfAnotherKindIsRefused) {
   struct Case {
     const char* what;
