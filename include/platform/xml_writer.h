@@ -58,7 +58,7 @@ class OpenElement {
   OpenElement Child(std::string_view name);
   // A child element whose whole content is the text (none for an empty one), kept exactly.
   void TextChild(std::string_view name, std::string_view utf8Text);
-  // Namespace declarations come first, then attributes; both only before any content.
+  // Declarations of namespace prefixes come first, then attributes; both only before any content.
   void DeclareNamespace(std::string_view prefix, std::string_view uri);
   void Attribute(std::string_view name, std::string_view value);
 

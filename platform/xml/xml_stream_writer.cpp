@@ -137,11 +137,9 @@ void StreamWriter::WriteTextChild(std::size_t parentDepth, std::string_view name
 
 void StreamWriter::WriteNamespace(std::size_t depth, std::string_view prefix, std::string_view uri) {
   InStartTag(depth);
-  Put(prefix.empty() ? " xmlns=" : " xmlns:");
-  if (!prefix.empty()) {
-    Put(prefix);
-    Put('=');
-  }
+  Put(" xmlns:");
+  Put(prefix);
+  Put('=');
   PutQuoted(uri);
 }
 
