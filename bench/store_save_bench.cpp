@@ -1,6 +1,6 @@
 // Saving a large store that was read from its file (so that the schema is attached and every
-// save is read back against it), at three sizes ten times apart: the time a save takes, its cost
-// per object (the target is that the three stay within 1.2 times of each other), the extra
+// save is read back against it), at three sizes ten times apart: the time a save takes (and that
+// of a save of the built store, which has no schema to check against), its cost per object (the target is that the three stay within 1.2 times of each other), the extra
 // memory a save takes at its peak, and a cold `xmllint --format FILE > /dev/null` on the same file.
 //
 //   store_save_bench [SCALE...]    scales of the default large store (about 100 k objects at 1);
@@ -77,6 +77,7 @@ struct Result {
   long objects = 0;
   double mebibytes = 0;
   double save = 0;
+  double unchecked = 0;  // a save of the built store, which no read gave a schema
   double xmllint = 0;
   long rssBeforeKiB = 0, peakKiB = 0;
   double coldSave = 0;
@@ -94,7 +95,13 @@ Result Measure(double scale, const std::string& self) {
   {
     auto built = Make<IZelConfigStore>(CLSID_ZelConfigStore);
     result.objects = store_building::BuildLargeStore(built.get(), Scaled(scale));
-    if (built->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) std::exit(1);
+    std::vector<double> saves;
+    for (int i = 0; i < kSaves; ++i) {
+      const auto start = Clock::now();
+      if (built->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) std::exit(1);
+      saves.push_back(Seconds(Clock::now() - start));
+    }
+    result.unchecked = Median(saves);
   }
   result.mebibytes = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
 
@@ -139,13 +146,14 @@ int main(int argc, char** argv) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
   std::vector<Result> results;
-  std::printf("%8s %9s %9s %9s %12s %12s %14s %16s %13s\n", "scale", "objects", "MiB", "save s", "us/object",
-              "xmllint s", "save/xmllint", "peak extra MiB", "cold save s");
+  std::printf("%8s %9s %9s %9s %12s %12s %12s %14s %16s %13s\n", "scale", "objects", "MiB", "save s", "us/object",
+              "unchecked s", "xmllint s", "save/xmllint", "peak extra MiB", "cold save s");
   for (const double scale : scales) {
     const Result r = Measure(scale, self);
     results.push_back(r);
-    std::printf("%8.2f %9ld %9.1f %9.3f %12.2f %12.3f %14.2f %16.1f %13.3f\n", r.scale, r.objects, r.mebibytes,
-                r.save, 1e6 * r.save / static_cast<double>(r.objects), r.xmllint, r.save / r.xmllint,
+    std::printf("%8.2f %9ld %9.1f %9.3f %12.2f %12.3f %12.3f %14.2f %16.1f %13.3f\n", r.scale, r.objects,
+                r.mebibytes, r.save, 1e6 * r.save / static_cast<double>(r.objects), r.unchecked, r.xmllint,
+                r.save / r.xmllint,
                 static_cast<double>(r.peakKiB - r.rssBeforeKiB) / 1024.0, r.coldSave);
     std::fflush(stdout);
   }

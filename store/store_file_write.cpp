@@ -73,13 +73,6 @@ std::string WithoutLocation(const std::string& reason) {
   return reason.substr(end + 2);
 }
 
-bool ReadsBack(const std::string& file, const cvplat::xml::Schema& schema, std::string* reason) {
-  std::string why;
-  const auto reader = cvplat::xml::StreamReader::Open(file, &schema, &why);
-  if (reader && reader->ReadToEnd()) return true;
-  *reason = WithoutLocation(reader ? reader->Reason() : why);
-  return false;
-}
 
 }  // namespace
 
@@ -131,10 +124,12 @@ HRESULT ZelConfigStore::SaveFile(const std::string& file, WriteContext& context)
     if (counted.Over()) *reason = TooLarge(counted.Count());
     return !counted.Over();
   };
-  // A save never makes a file the reader refuses: the file is read as a read would, schema and
-  // limits included, before it replaces the old one.
+  // A save never makes a file the reader refuses: the file is checked as a read would check it,
+  // schema and limits included, before it replaces the old one.
   if (schema_) contents.check = [&](const std::string& temporary, std::string* reason) {
-    return ReadsBack(temporary, *schema_, reason);
+    const bool valid = schema_->ValidateFile(temporary, reason);
+    if (!valid) *reason = WithoutLocation(*reason);
+    return valid;
   };
   std::string reason;
   bool saved = false;

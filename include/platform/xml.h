@@ -60,6 +60,10 @@ class Schema {
   // first kMaxReasons, then one line telling how many more there were.
   static constexpr std::size_t kMaxReasons = 100;
   bool ValidateAll(const Document& document, std::vector<std::string>* reasons) const;
+  // Whether the file is one StreamReader would read to its end with this schema, decided in one
+  // pass of the parser's events with nothing built: the file read with Load's safeguards, then
+  // parsed with the schema plugged in. Otherwise reason is the one the reader would give.
+  bool ValidateFile(const std::string& path, std::string* reason) const;
 
  private:
   friend class StreamReader;
