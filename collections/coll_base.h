@@ -143,8 +143,8 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   // --- the store file ------------------------------------------------------------------------
 
   // The collection element with its members in key order.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
-    _xmlNode* node = context.document->AppendElement(parent, Derived::kXmlElement);
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
+    cvplat::xml::OpenElement node = parent.Child(Derived::kXmlElement);
     for (auto& [sortKey, entry] : entries_) {
       if constexpr (std::is_base_of_v<XMLSerialize, ElemImpl>) {
         if (!WritesMember(entry.value.impl)) continue;

@@ -26,7 +26,7 @@ ZelAPIReference::~ZelAPIReference() {
   if (ZelPublishedAPI* api = api_.impl()) api->RemoveReferrer(this);
 }
 
-HRESULT ZelAPIReference::WriteKindChildren(_xmlNode* node, WriteContext& context) {
+HRESULT ZelAPIReference::WriteKindChildren(cvplat::xml::OpenElement& node, WriteContext& context) {
   return WriteChild(node, context, api_.impl());
 }
 

@@ -36,10 +36,10 @@ class ZelAPIReference final : public ValueComponent<ZelAPIReference, IZelAPIRefe
   }
 
   // A reference without a published API is left out of the store file altogether.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
     return api_.get() ? Base::WriteXml(parent, context) : S_OK;
   }
-  HRESULT WriteKindChildren(_xmlNode* node, WriteContext& context);
+  HRESULT WriteKindChildren(cvplat::xml::OpenElement& node, WriteContext& context);
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   // The referenced published API, or null.

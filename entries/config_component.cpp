@@ -46,7 +46,7 @@ HRESULT ZelConfigComponent::GetDataComponents(IZelDataComponentCollection** out)
   });
 }
 
-HRESULT ZelConfigComponent::WriteComponentHead(_xmlNode* node, WriteContext& context) {
+HRESULT ZelConfigComponent::WriteComponentHead(cvplat::xml::OpenElement& node, WriteContext& context) {
   WriteValues(node, context, {u"Name", u"Description"});
   return WriteChild(node, context, dataComponents_.impl());
 }

@@ -59,7 +59,7 @@ class ZelConfigComponent : public XMLSerialize, public ZelCSComponentBase {
 
  protected:
   // "Name", "Description" and "DataComponents", with which every entry's definition begins.
-  HRESULT WriteComponentHead(_xmlNode* node, WriteContext& context);
+  HRESULT WriteComponentHead(cvplat::xml::OpenElement& node, WriteContext& context);
 
   // ownerKind: kHardwareAssetOwner, kSoftwareModuleOwner or kSessionOwner.
   ZelConfigComponent(LONG ownerKind, REFCLSID classId) : ownerKind_(ownerKind), classId_(&classId) {}

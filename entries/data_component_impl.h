@@ -82,14 +82,14 @@ class DataComponentImpl : public cvplat::AutomationObject<Derived, KindInterface
   }
 
   // The head and the kind's values; a kind with children writes them in WriteKindChildren.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
     bool definition = false;
-    _xmlNode* node = BeginObject(parent, context, Derived::kXmlElement, &definition);
+    cvplat::xml::OpenElement node = BeginObject(parent, context, Derived::kXmlElement, &definition);
     if (!definition) return S_OK;
     WriteAllValues(node, context);
     return static_cast<Derived*>(this)->WriteKindChildren(node, context);
   }
-  HRESULT WriteKindChildren(_xmlNode*, WriteContext&) { return S_OK; }
+  HRESULT WriteKindChildren(cvplat::xml::OpenElement&, WriteContext&) { return S_OK; }
 
   std::span<const StoredProperty> DeclareProperties() const override {
     static const auto table = JoinedTable(CommonProperties(), Derived::KindProperties());

@@ -47,9 +47,9 @@ std::span<const cvplat::DispMember> ZelDriverSession::DispatchTable() {
   return table;
 }
 
-HRESULT ZelDriverSession::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelDriverSession::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node = BeginObject(parent, context, "ZelDriverSession", &definition);
+  cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelDriverSession", &definition);
   if (!definition) return S_OK;
   const HRESULT hr = WriteSessionChildren(node, context);
   WriteValues(node, context,

@@ -43,7 +43,7 @@ class ZelDriverSession final : public SessionImpl<ZelDriverSession, IZelDriverSe
 
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
 
   // The session's parts, then DriverSetup "" and the switches' initial values.
   HRESULT ConstructOwnParts();

@@ -35,9 +35,9 @@ std::span<const cvplat::DispMember> ZelHardwareAsset::DispatchTable() {
   return table;
 }
 
-HRESULT ZelHardwareAsset::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelHardwareAsset::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node = BeginObject(parent, context, "ZelHardwareAsset", &definition);
+  cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelHardwareAsset", &definition);
   if (!definition) return S_OK;
   const HRESULT hr = WriteComponentHead(node, context);
   WriteValues(node, context, {u"IOResourceDescriptor"});

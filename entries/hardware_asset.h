@@ -31,7 +31,7 @@ class ZelHardwareAsset final : public ConfigComponentImpl<ZelHardwareAsset, IZel
 
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
   std::u16string CollectionKey() const override { return std::u16string(NameValue().view()); }
 
  private:

@@ -63,9 +63,9 @@ HRESULT ZelLogicalName::putref_Session(IZelSession* newVal) {
   });
 }
 
-HRESULT ZelLogicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelLogicalName::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node = BeginObject(parent, context, "ZelLogicalName", &definition);
+  cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelLogicalName", &definition);
   WriteAllValues(node, context);
   return WriteChild(node, context, session_.impl());
 }

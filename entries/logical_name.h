@@ -42,7 +42,7 @@ class ZelLogicalName final : public cvplat::AutomationObject<ZelLogicalName, IZe
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
   // Logical names are never referred to: always a definition, with its session as a reference.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
   // "ZelSession" or "ZelDriverSession", set directly without the setter's checks.
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }

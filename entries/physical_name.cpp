@@ -121,9 +121,9 @@ std::span<const cvplat::DispMember> ZelPhysicalName::DispatchTable() {
   return table;
 }
 
-HRESULT ZelPhysicalName::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelPhysicalName::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node = BeginObject(parent, context, "ZelPhysicalName", &definition);
+  cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelPhysicalName", &definition);
   if (!definition) return S_OK;
   WriteAllValues(node, context);
   HRESULT hr = WriteChild(node, context, names_.impl());

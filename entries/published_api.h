@@ -38,9 +38,9 @@ class ZelPublishedAPI final : public cvplat::AutomationObject<ZelPublishedAPI, I
 
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
     bool definition = false;
-    _xmlNode* node = BeginObject(parent, context, "ZelPublishedAPI", &definition);
+    cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelPublishedAPI", &definition);
     if (definition) WriteAllValues(node, context);
     return S_OK;
   }

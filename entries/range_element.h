@@ -46,9 +46,9 @@ class RangeElement : public cvplat::AutomationObject<Derived, Interface>,
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
 
   // A range holds values only; Derived names its element in kXmlElement.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
     bool definition = false;
-    _xmlNode* node = BeginObject(parent, context, Derived::kXmlElement, &definition);
+    cvplat::xml::OpenElement node = BeginObject(parent, context, Derived::kXmlElement, &definition);
     if (definition) WriteAllValues(node, context);
     return S_OK;
   }

@@ -20,9 +20,9 @@ class ZelSession final : public SessionImpl<ZelSession, IZelSession>, public Zel
     static const auto table = SessionMembers();
     return table;
   }
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override {
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override {
     bool definition = false;
-    _xmlNode* node = BeginObject(parent, context, "ZelSession", &definition);
+    cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelSession", &definition);
     return definition ? WriteSessionChildren(node, context) : S_OK;
   }
   std::span<const StoredProperty> DeclareProperties() const override {

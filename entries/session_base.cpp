@@ -144,7 +144,7 @@ std::size_t ZelSessionBase::RemoveOwner(ZelCollection* owner) {
   return OwnerCount();
 }
 
-HRESULT ZelSessionBase::WriteSessionChildren(_xmlNode* node, WriteContext& context) {
+HRESULT ZelSessionBase::WriteSessionChildren(cvplat::xml::OpenElement& node, WriteContext& context) {
   HRESULT hr = WriteComponentHead(node, context);
   if (SUCCEEDED(hr)) hr = WriteChild(node, context, hardwareAsset_.impl());
   if (SUCCEEDED(hr)) hr = WriteChild(node, context, module_.impl());

@@ -69,7 +69,7 @@ class ZelSessionBase : public ZelConfigComponent, public ZelGlobalCollElement {
   // --- the store file ---------------------------------------------------------------------------
   // The children both session classes write, after their element and before a driver session's
   // options; a referred asset or module not written yet is defined in place.
-  HRESULT WriteSessionChildren(_xmlNode* node, WriteContext& context);
+  HRESULT WriteSessionChildren(cvplat::xml::OpenElement& node, WriteContext& context);
   // Claims "ZelHardwareAsset", any element naming a software module, and "VirtualNames"; the
   // references are set directly, without the setters' checks and settings steps.
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;

@@ -86,9 +86,9 @@ HRESULT ZelSoftwareModule::get_PhysicalNames(IZelPhysicalNameCollection** pVal) 
   return GetReference(kClassId, physicalNames_.object(), pVal, u"get_PhysicalNames");
 }
 
-HRESULT ZelSoftwareModule::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelSoftwareModule::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node =
+  cvplat::xml::OpenElement node =
       BeginObject(parent, context, WrittenBefore() ? "ZelSoftwareModuleRef" : "ZelSoftwareModule", &definition);
   if (!definition) return S_OK;
   HRESULT hr = WriteComponentHead(node, context);

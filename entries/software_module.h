@@ -53,7 +53,7 @@ class ZelSoftwareModule final : public ConfigComponentImpl<ZelSoftwareModule, IZ
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
   // Written a second time, a module is a "ZelSoftwareModuleRef".
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
   std::u16string CollectionKey() const override { return std::u16string(NameValue().view()); }
 

@@ -21,7 +21,7 @@ ZelStructure::~ZelStructure() {
   if (ZelDataComponentCollection* nested = nested_.impl()) nested->SetStructure(nullptr);
 }
 
-HRESULT ZelStructure::WriteKindChildren(_xmlNode* node, WriteContext& context) {
+HRESULT ZelStructure::WriteKindChildren(cvplat::xml::OpenElement& node, WriteContext& context) {
   return WriteChild(node, context, nested_.impl());
 }
 

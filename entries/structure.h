@@ -34,7 +34,7 @@ class ZelStructure final : public DataComponentImpl<ZelStructure, IZelStructure>
 
   // The nested data components follow the head in the store file; when they are read, their
   // collection is the one the getter hands out.
-  HRESULT WriteKindChildren(_xmlNode* node, WriteContext& context);
+  HRESULT WriteKindChildren(cvplat::xml::OpenElement& node, WriteContext& context);
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
   // The nested collection, without the getter's effects.

@@ -89,9 +89,9 @@ std::span<const cvplat::DispMember> ZelVirtualName::DispatchTable() {
   return table;
 }
 
-HRESULT ZelVirtualName::WriteXml(_xmlNode* parent, WriteContext& context) {
+HRESULT ZelVirtualName::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
   bool definition = false;
-  _xmlNode* node = BeginObject(parent, context, "ZelVirtualName", &definition);
+  cvplat::xml::OpenElement node = BeginObject(parent, context, "ZelVirtualName", &definition);
   if (!definition) return S_OK;
   WriteAllValues(node, context);
   return WriteChild(node, context, ranges_.impl());

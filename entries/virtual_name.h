@@ -35,7 +35,7 @@ class ZelVirtualName final : public cvplat::AutomationObject<ZelVirtualName, IZe
 
   static std::span<const cvplat::DispMember> DispatchTable();
   std::span<const StoredProperty> DeclareProperties() const override;
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
   std::u16string CollectionKey() const override { return std::u16string(name_.view()); }
 

@@ -158,8 +158,8 @@ HRESULT CheckReadLength(std::string_view name, std::string_view text) {
 }
 
 // The element of an object while it is written, as a description names it: its class and name.
-std::string ObjectText(const xmlNode* element, const XMLSerialize* object) {
-  std::string text = element && element->name ? reinterpret_cast<const char*>(element->name) : "object";
+std::string ObjectText(std::string_view element, const XMLSerialize* object) {
+  std::string text = element.empty() ? "object" : std::string(element);
   if (!object) return text;
   for (const StoredProperty& property : object->DeclareProperties()) {
     if (property.element == u"Name" && property.type == StoredType::String) {
@@ -171,7 +171,7 @@ std::string ObjectText(const xmlNode* element, const XMLSerialize* object) {
 }
 
 // Refuses a value longer than the reader takes.
-void CheckLength(const xmlNode* element, const XMLSerialize* object, std::string_view valueElement,
+void CheckLength(std::string_view element, const XMLSerialize* object, std::string_view valueElement,
                  const std::string& text) {
   if (text.size() <= cvplat::xml::kMaxTextBytes) return;
   std::string message("The value of ");
@@ -182,10 +182,8 @@ void CheckLength(const xmlNode* element, const XMLSerialize* object, std::string
 }
 
 // Refuses an object whose elements would lie deeper than the reader goes: its value elements
-// are one level below its own element.
-void CheckDepth(const xmlNode* element, const XMLSerialize* object) {
-  std::size_t depth = 1;
-  for (const xmlNode* up = element->parent; up && up->type == XML_ELEMENT_NODE; up = up->parent) ++depth;
+// are one level below its own element, which lies at depth.
+void CheckDepth(std::size_t depth, std::string_view element, const XMLSerialize* object) {
   if (depth + 1 <= cvplat::xml::kMaxElementDepth) return;
   throw UnwritableValue("The " + ObjectText(element, object) + " nests " + std::to_string(depth + 1) +
                         " levels; a store file holds at most " + std::to_string(cvplat::xml::kMaxElementDepth) +
@@ -229,22 +227,22 @@ std::string_view AttributeText(const xmlAttr* attribute, std::string& held) {
 
 XMLSerialize::~XMLSerialize() = default;
 
-HRESULT XMLSerialize::WriteXml(_xmlNode*, WriteContext&) { return S_OK; }
+HRESULT XMLSerialize::WriteXml(cvplat::xml::OpenElement&, WriteContext&) { return S_OK; }
 
 HRESULT XMLSerialize::ReadChild(_xmlNode*, ReadContext&, bool* claimed) {
   *claimed = false;
   return S_OK;
 }
 
-_xmlNode* XMLSerialize::BeginObject(_xmlNode* parent, WriteContext& context, std::string_view element,
-                                    bool* definition) {
-  xmlNode* node = context.document->AppendElement(parent, element);
-  CheckDepth(node, this);
+cvplat::xml::OpenElement XMLSerialize::BeginObject(cvplat::xml::OpenElement& parent, WriteContext& context,
+                                                  std::string_view element, bool* definition) {
+  CheckDepth(parent.Depth() + 1, element, this);
+  cvplat::xml::OpenElement node = parent.Child(element);
   *definition = assignedId <= 0;
   if (assignedId > 0) {
-    cvplat::xml::Document::SetAttribute(node, "idref", IdText(assignedId));
+    node.Attribute("idref", IdText(assignedId));
   } else {
-    cvplat::xml::Document::SetAttribute(node, "id", IdText(context.idCounter + 1));
+    node.Attribute("id", IdText(context.idCounter + 1));
     // Listed before the id is taken, so the end of the write resets every id it handed out.
     context.written.push_back(this);
     assignedId = ++context.idCounter;
@@ -252,33 +250,34 @@ _xmlNode* XMLSerialize::BeginObject(_xmlNode* parent, WriteContext& context, std
   return node;
 }
 
-void XMLSerialize::WriteAllValues(_xmlNode* parent, WriteContext& context) {
+void XMLSerialize::WriteAllValues(cvplat::xml::OpenElement& parent, WriteContext& context) {
   for (const StoredProperty& property : DeclareProperties()) WriteValue(parent, context, property);
 }
 
-void XMLSerialize::WriteValues(_xmlNode* parent, WriteContext& context,
+void XMLSerialize::WriteValues(cvplat::xml::OpenElement& parent, WriteContext& context,
                                std::initializer_list<std::u16string_view> elements) {
   for (std::u16string_view element : elements) {
     if (const StoredProperty* property = FindProperty(*this, Ascii(element))) WriteValue(parent, context, *property);
   }
 }
 
-void XMLSerialize::WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property) {
+void XMLSerialize::WriteValue(cvplat::xml::OpenElement& parent, WriteContext&, const StoredProperty& property) {
   const std::string element = Ascii(property.element);
   const std::string text = ValueText(property, property.field(this));
-  CheckLength(parent, this, element, text);
-  context.document->AppendTextElement(parent, element, text);
+  CheckLength(parent.Name(), this, element, text);
+  parent.TextChild(element, text);
 }
 
-void XMLSerialize::WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
+void XMLSerialize::WriteText(cvplat::xml::OpenElement& parent, WriteContext&, std::string_view element,
                              std::u16string_view value) {
   const std::string text = StringText(element, value);
-  CheckLength(parent, nullptr, element, text);
-  context.document->AppendTextElement(parent, element, text);
+  CheckLength(parent.Name(), nullptr, element, text);
+  parent.TextChild(element, text);
 }
 
-void XMLSerialize::WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value) {
-  context.document->AppendTextElement(parent, element, std::to_string(value));
+void XMLSerialize::WriteInteger(cvplat::xml::OpenElement& parent, WriteContext&, std::string_view element,
+                                LONG value) {
+  parent.TextChild(element, std::to_string(value));
 }
 
 bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <platform/com_ptr.h>
 #include <platform/guid.h>
+#include <platform/xml_writer.h>
 
 #include <initializer_list>
 #include <unordered_map>
@@ -15,10 +16,6 @@
 #include <vector>
 
 struct _xmlNode;
-
-namespace cvplat::xml {
-class Document;
-}
 
 namespace corvane {
 
@@ -49,10 +46,9 @@ class UnwritableValue : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One write under way: the document being built, the last reference id handed out and every
-// object that received one (their ids are reset when the write ends, however it ends).
+// One write under way: the last reference id handed out and every object that received one
+// (their ids are reset when the write ends, however it ends).
 struct WriteContext {
-  cvplat::xml::Document* document = nullptr;
   LONG idCounter = 0;
   WrittenObjects written;
 };
@@ -79,8 +75,8 @@ class XMLSerialize {
 
   // The class's stored properties, a base class's entries first. Collections declare none.
   virtual std::span<const StoredProperty> DeclareProperties() const { return {}; }
-  // Writes the object under parent.
-  virtual HRESULT WriteXml(_xmlNode* parent, WriteContext& context);
+  // Writes the object's element into parent, the innermost element open.
+  virtual HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context);
   // Offered every node below the object's element before the generic walk; sets claimed when the
   // object took the node. The base claims nothing.
   virtual HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed);
@@ -92,23 +88,25 @@ class XMLSerialize {
  protected:
   // --- write helpers ---------------------------------------------------------------------------
 
-  // Appends the object's element under parent with its identity attribute: "id" and a new
-  // reference id the first time the object is written (definition set), "idref" after that.
-  _xmlNode* BeginObject(_xmlNode* parent, WriteContext& context, std::string_view element,
-                        bool* definition);
+  // Opens the object's element in parent with its identity attribute: "id" and a new reference
+  // id the first time the object is written (definition set), "idref" after that. The element
+  // closes when the returned handle goes.
+  cvplat::xml::OpenElement BeginObject(cvplat::xml::OpenElement& parent, WriteContext& context,
+                                       std::string_view element, bool* definition);
   bool WrittenBefore() const { return assignedId > 0; }
   // Every value element of the stored-property table, in its order.
-  void WriteAllValues(_xmlNode* parent, WriteContext& context);
+  void WriteAllValues(cvplat::xml::OpenElement& parent, WriteContext& context);
   // Value elements from the stored-property table, in the order given.
-  void WriteValues(_xmlNode* parent, WriteContext& context,
+  void WriteValues(cvplat::xml::OpenElement& parent, WriteContext& context,
                    std::initializer_list<std::u16string_view> elements);
-  void WriteValue(_xmlNode* parent, WriteContext& context, const StoredProperty& property);
+  void WriteValue(cvplat::xml::OpenElement& parent, WriteContext& context, const StoredProperty& property);
   // Value elements for values that are not stored properties.
-  static void WriteText(_xmlNode* parent, WriteContext& context, std::string_view element,
+  static void WriteText(cvplat::xml::OpenElement& parent, WriteContext& context, std::string_view element,
                         std::u16string_view value);
-  static void WriteInteger(_xmlNode* parent, WriteContext& context, std::string_view element, LONG value);
+  static void WriteInteger(cvplat::xml::OpenElement& parent, WriteContext& context, std::string_view element,
+                           LONG value);
   // Writes a collection or an object this one holds (none writes nothing).
-  static HRESULT WriteChild(_xmlNode* parent, WriteContext& context, XMLSerialize* child) {
+  static HRESULT WriteChild(cvplat::xml::OpenElement& parent, WriteContext& context, XMLSerialize* child) {
     return child ? child->WriteXml(parent, context) : S_OK;
   }
 };

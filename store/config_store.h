@@ -73,13 +73,14 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   HRESULT FinalConstruct() override;
 
   // The store file: the root element with the store's values and its collections.
-  HRESULT WriteXml(_xmlNode* parent, WriteContext& context) override;
+  HRESULT WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) override;
   HRESULT ReadChild(_xmlNode* node, ReadContext& context, bool* claimed) override;
 
  private:
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {});
-  // Writing: lays the tree out, validates it when a schema is attached and saves it atomically.
-  HRESULT SaveFile(const cvplat::xml::Document& document, const std::string& file);
+  // Writing: the document streamed into a file saved atomically, read back first against the
+  // schema when one is attached.
+  HRESULT SaveFile(const std::string& file, WriteContext& context);
   // Reading: the schema (kept once attached), the file, and the walk into the collections.
   HRESULT LoadSchema();
   HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);

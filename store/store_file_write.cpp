@@ -3,9 +3,8 @@
 #include <platform/text.h>
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
+#include <platform/xml_writer.h>
 #include <platform/file_io.h>
-
-#include <libxml/tree.h>
 
 #include <climits>
 #include <new>
@@ -58,11 +57,28 @@ std::u16string_view Recorded(const LocationSetting& setting) {
   return setting.value ? std::u16string_view(*setting.value) : std::u16string_view();
 }
 
+std::string TooLarge(std::size_t bytes) {
+  return "The store file would hold " + std::to_string(bytes) + " bytes; a store file holds at most " +
+         std::to_string(cvplat::xml::kMaxDocumentBytes) + ".";
+}
+
+// The reason without the line it names: the temporary file it counts in is gone by the time the
+// caller reads it, so the reason stays what a schema says of the content.
+std::string WithoutLocation(const std::string& reason) {
+  constexpr std::string_view kLine = "line ";
+  const std::size_t end = reason.find(": ");
+  if (reason.rfind(kLine, 0) != 0 || end == std::string::npos) return reason;
+  const std::string_view location = std::string_view(reason).substr(kLine.size(), end - kLine.size());
+  if (location.find_first_not_of("0123456789, column") != std::string_view::npos) return reason;
+  return reason.substr(end + 2);
+}
+
+
 }  // namespace
 
-HRESULT ZelConfigStore::WriteXml(_xmlNode* parent, WriteContext& context) {
-  _xmlNode* root = context.document->AppendElement(parent, "ZelConfigStore");
-  cvplat::xml::Document::DeclareNamespace(root, "dt", "urn:schemas-microsoft-com:datatypes");
+HRESULT ZelConfigStore::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
+  cvplat::xml::OpenElement root = parent.Child("ZelConfigStore");
+  root.DeclareNamespace("dt", "urn:schemas-microsoft-com:datatypes");
   WriteValues(root, context, {u"Name", u"Description", u"Vendor"});
   WriteText(root, context, "Revision", revision_.view());
   WriteInteger(root, context, "SpecificationMajorVersion", kSpecificationMajorVersion);
@@ -82,15 +98,7 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
     if (const HRESULT refused = CheckFileOperation(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED); FAILED(refused))
       return refused;
     const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
-    cvplat::xml::Document document;
-    context.document = &document;
-    HRESULT result = S_OK;
-    try {
-      result = WriteXml(nullptr, context);
-    } catch (const UnwritableValue& refused) {
-      result = Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(refused.what()));
-    }
-    if (SUCCEEDED(result)) result = SaveFile(document, file);
+    const HRESULT result = SaveFile(file, context);
     return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
   });
   // Ids live for one write, however it ended.
@@ -99,21 +107,39 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
   return hr;
 }
 
-// The file is touched only by the final rename: a refused, failed or interrupted save leaves the
-// previous file byte for byte.
-HRESULT ZelConfigStore::SaveFile(const cvplat::xml::Document& document, const std::string& file) {
+// The document goes straight into the temporary file beside the file, which is touched only by
+// the final rename: a refused, failed or interrupted save leaves the previous file byte for byte.
+HRESULT ZelConfigStore::SaveFile(const std::string& file, WriteContext& context) {
   if (!EnsureFolders(file)) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kFolderFailure);
+  HRESULT written = S_OK;
+  cvplat::xml::SaveContents contents;
+  contents.write = [&](cvplat::xml::ByteSink& out, std::string* reason) {
+    cvplat::xml::CountingSink counted(out, cvplat::xml::kMaxDocumentBytes);
+    cvplat::xml::StreamWriter writer(counted);
+    {
+      cvplat::xml::OpenElement document = writer.Document();
+      written = WriteXml(document, context);
+    }
+    if (FAILED(written) || !writer.Finish()) return false;
+    if (counted.Over()) *reason = TooLarge(counted.Count());
+    return !counted.Over();
+  };
+  // A save never makes a file the reader refuses: the file is checked as a read would check it,
+  // schema and limits included, before it replaces the old one.
+  if (schema_) contents.check = [&](const std::string& temporary, std::string* reason) {
+    const bool valid = schema_->ValidateFile(temporary, reason);
+    if (!valid) *reason = WithoutLocation(*reason);
+    return valid;
+  };
   std::string reason;
-  if (schema_ && !schema_->Validate(document, &reason))
-    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
-  const std::string text = cvplat::xml::Format(document);
-  if (text.size() > cvplat::xml::kMaxDocumentBytes)
-    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize",
-                  u"The store file would hold " + cvplat::ToUtf16(std::to_string(text.size())) +
-                      u" bytes; a store file holds at most " +
-                      cvplat::ToUtf16(std::to_string(cvplat::xml::kMaxDocumentBytes)) + u".");
-  if (!cvplat::xml::SaveAtomically(file, text, &reason))
-    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
+  bool saved = false;
+  try {
+    saved = cvplat::xml::SaveAtomically(file, contents, &reason);
+  } catch (const UnwritableValue& refused) {
+    return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(refused.what()));
+  }
+  if (FAILED(written)) return written;
+  if (!saved) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(reason));
   return S_OK;
 }
 

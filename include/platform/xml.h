@@ -3,6 +3,7 @@
 // safely and writes them atomically.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ class Schema {
   // first kMaxReasons, then one line telling how many more there were.
   static constexpr std::size_t kMaxReasons = 100;
   bool ValidateAll(const Document& document, std::vector<std::string>* reasons) const;
+  // Whether the file is one StreamReader would read to its end with this schema, decided in one
+  // pass of the parser's events with nothing built: the file read with Load's safeguards, then
+  // parsed with the schema plugged in. Otherwise reason is the one the reader would give.
+  bool ValidateFile(const std::string& path, std::string* reason) const;
 
  private:
   friend class StreamReader;
@@ -135,5 +140,19 @@ std::string Format(const Document& document);
 // read-only."). On failure path is as it was, no temporary file is left, and reason says why in a
 // sentence that names the file.
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason);
+
+class ByteSink;  // xml_writer.h
+
+// The new contents of a save made as they are written. write puts them into the temporary file
+// through the sink; check, when given, reads the finished temporary file (by its name) before it
+// replaces the file. Either may refuse with a reason, which becomes the save's reason as it is; a
+// sink that failed fails the save as a failed write does. An exception from either removes the
+// temporary file and goes on to the caller.
+struct SaveContents {
+  std::function<bool(ByteSink& out, std::string* reason)> write;
+  std::function<bool(const std::string& temporary, std::string* reason)> check;
+};
+// The same replacement, with the contents written straight into the temporary file.
+bool SaveAtomically(const std::string& path, const SaveContents& contents, std::string* reason);
 
 }  // namespace cvplat::xml

@@ -3,15 +3,41 @@
 #include <fcntl.h>
 #include <platform/file_io.h>
 #include <platform/xml.h>
+#include <platform/xml_writer.h>
 
 #include <string>
+#include <utility>
 
 #include "file_target.h"
 #include "temporary_file.h"
 
 namespace cvplat::xml {
+namespace {
+
+// The temporary file as a sink: the first failing write is kept with its errno, and nothing is
+// written after it.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  bool Write(std::string_view bytes) override {
+    if (error_ == 0 && !io::WriteAll(fd_, bytes)) error_ = errno != 0 ? errno : EIO;
+    return error_ == 0;
+  }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+}  // namespace
 
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason) {
+  const SaveContents contents{[text](ByteSink& out, std::string*) { return out.Write(text); }, nullptr};
+  return SaveAtomically(path, contents, reason);
+}
+
+bool SaveAtomically(const std::string& path, const SaveContents& contents, std::string* reason) {
   using namespace save_detail;
   if (path.empty()) {
     *reason = "No file name was given.";
@@ -33,10 +59,15 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
     *reason = Failure(target, "cannot be written, as no file can be created beside it", errno);
     return false;
   }
-  // Made before the rename: once the file is replaced, the save must not fail for want of memory.
   std::string folderPath;
+  FileSink sink(fd);
+  bool complete = false;
+  std::string refusal;
   try {
+    // Made before the rename: once the file is replaced, the save must not fail for want of memory.
     folderPath = FolderOf(target);
+    complete = contents.write(sink, &refusal) && sink.error() == 0 &&
+               (!contents.check || contents.check(temporary, &refusal));
   } catch (...) {
     io::Remove(temporary.c_str());
     io::Close(fd);
@@ -45,8 +76,11 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
   // Each step says what failed, so that a full disk is told from a file system that refused a
   // flush or a rename.
   const char* failed = nullptr;
-  if (!io::WriteAll(fd, text)) {
+  if (sink.error() != 0) {
+    errno = sink.error();
     failed = "cannot be written";
+  } else if (!complete) {
+    // Refused by the contents: their reason is the save's.
   } else if (!ApplyRights(fd, rights)) {
     failed = "cannot be written, as the new file cannot be given the old one's rights";
   } else if (io::Sync(fd) != 0) {
@@ -55,12 +89,17 @@ bool SaveAtomically(const std::string& path, std::string_view text, std::string*
     failed = "cannot be replaced";
   }
   const int error = errno;
-  if (failed != nullptr) io::Remove(temporary.c_str());
+  const bool replaced = complete && failed == nullptr;
+  if (!replaced) io::Remove(temporary.c_str());
   // The lock is let go only when the temporary name is gone, so no sweep takes a live file. The
   // data reached the disk with fsync; closing cannot lose it any more.
   io::Close(fd);
   if (failed != nullptr) {
     *reason = Failure(target, failed, error);
+    return false;
+  }
+  if (!complete) {
+    *reason = std::move(refusal);
     return false;
   }
   // The rename itself reaches the disk only with the folder. The file is replaced by now, so a

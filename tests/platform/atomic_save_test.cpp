@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <platform/xml.h>
+#include <platform/xml_writer.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,6 +189,70 @@ TEST_F(AtomicSave, TemporaryFileIsPrivateAndLockedWhileWritten) {
   ASSERT_TRUE(Saved(path, "saved after the writer died"));
   EXPECT_EQ(Listing(folder_), std::set<std::string>{"store.xml"});
   EXPECT_EQ(ReadAll(path), "saved after the writer died");
+}
+
+// Contents written as they are made: the check reads the whole new file under its temporary name,
+// and contents that refuse, a check that refuses and contents that throw each leave the old file
+// and nothing beside it, with the reason given (or the exception) passed on as it is.
+TEST_F(AtomicSave, StreamedContentsAreCheckedBeforeTheyReplaceTheFile) {
+  const fs::path path = folder_ / "store.xml";
+  const std::string text = Pattern(200 * 1024, 3);
+  const auto writeText = [&](xml::ByteSink& out, std::string*) {
+    for (std::size_t at = 0; at < text.size(); at += 1000) out.Write(std::string_view(text).substr(at, 1000));
+    return true;
+  };
+  std::string checked;
+  xml::SaveContents contents{writeText, [&](const std::string& temporary, std::string*) {
+                               checked = ReadAll(temporary);
+                               return true;
+                             }};
+  std::string reason;
+  ASSERT_TRUE(xml::SaveAtomically(path.string(), contents, &reason)) << reason;
+  EXPECT_EQ(checked, text);
+  EXPECT_EQ(ReadAll(path), text);
+
+  const auto refuse = [](auto&&...) { return false; };
+  struct Case {
+    const char* what;
+    xml::SaveContents contents;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"contents that refuse",
+       {[](xml::ByteSink& out, std::string* why) {
+          out.Write("part");
+          *why = "The contents are refused.";
+          return false;
+        },
+        nullptr},
+       "The contents are refused."},
+      {"a check that refuses",
+       {writeText,
+        [](const std::string&, std::string* why) {
+          *why = "The check refused.";
+          return false;
+        }},
+       "The check refused."},
+      {"contents that throw",
+       {[](xml::ByteSink& out, std::string*) -> bool {
+          out.Write("part");
+          throw std::runtime_error("thrown");
+        },
+        refuse},
+       "thrown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    try {
+      EXPECT_FALSE(xml::SaveAtomically(path.string(), c.contents, &why));
+    } catch (const std::runtime_error& thrown) {
+      why = thrown.what();
+    }
+    EXPECT_EQ(why, c.reason);
+    EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(Listing(folder_), std::set<std::string>{"store.xml"});
+  }
 }
 
 // A writer killed at any moment leaves the file whole, old or new, and at most its own temporary
