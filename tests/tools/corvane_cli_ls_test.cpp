@@ -90,9 +90,11 @@ TEST_F(LsTest, NamesThatWouldNotShowWholeAreQuotedAndEscaped) {
   ASSERT_EQ(listed.size(), std::size(cases) + 1) << "one line per module";
   // Line N is the module at position N, the one #N names.
   for (size_t i = 0; i < listed.size(); ++i) {
-    const std::string name = ParsedOutput(Succeed({"show", "--json", "SoftwareModules/#" + std::to_string(i + 1)}))["Name"];
+    const std::string position = "SoftwareModules/#" + std::to_string(i + 1);
+    const std::string name = ParsedOutput(Succeed({"show", "--json", position}))["Name"];
     if (name == "ACME34401") continue;
-    const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == name; });
+    const auto c =
+        std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == name; });
     ASSERT_NE(c, std::end(cases)) << name;
     EXPECT_EQ(listed[i], c->listed) << "module #" << i + 1;
     // The quoted form reads back as the name, as JSON.
@@ -136,8 +138,8 @@ TEST_F(LsTest, AStoreFileThatDoesNotReadIsRefused) {
   const std::string missing = (Folder() / "missing.xml").string();
   const CliResult result = Run({"ls", "--store", missing});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "corvane: cannot read the store file " + missing +
-                            ":\nCorvane.ZelConfigStore.1: Deserialize failed.  Can not open the deserialization file: " +
+  EXPECT_EQ(result.err, "corvane: cannot read the store file " + missing + ":\n" +
+                            "Corvane.ZelConfigStore.1: Deserialize failed.  Can not open the deserialization file: " +
                             missing + " \n");
   EXPECT_EQ(result.out, "");
 }
