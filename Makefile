@@ -1,31 +1,52 @@
 # Two entry points: `make demo` runs the main job, `make test` runs the whole test suite
 # (a normal build with GCC, then an AddressSanitizer + UndefinedBehaviorSanitizer build with Clang
 # that also runs every fuzz target for a few seconds over its saved corpus, then the thread tests
-# alone in a ThreadSanitizer build with Clang). `make fuzz` runs the fuzz targets for longer
-# (FUZZ_SECONDS each).
+# alone in a ThreadSanitizer build with Clang, with a check of the Debian package between the first
+# two). `make fuzz` runs the fuzz targets for longer (FUZZ_SECONDS each). `make install` installs
+# into PREFIX (DESTDIR honoured), `make deb` builds the Debian package into build-deb.
 JOBS ?= 2
+PREFIX ?= /usr/local
+RELEASE := -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
 CMAKE_COMMON := -DCORVANE_WERROR=ON
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS := registry_file elf_version numeric_text message_format store_file
 
-.PHONY: deps demo test test-normal test-sanitize test-thread bench fuzz stress clean
+.PHONY: deps demo install deb test test-normal test-deb test-sanitize test-thread bench fuzz stress clean
 
 deps:
 	bash scripts/install-deps.sh
 
 demo: deps
 	rm -rf build-demo
-	cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	cmake -S . -B build-demo $(RELEASE) $(CMAKE_COMMON)
 	cmake --build build-demo -j$(JOBS) --target corvane-cli
 	bash tools/demo.sh build-demo/tools/corvane/corvane
 
-test: deps test-normal test-sanitize test-thread
+# The build directory is kept between runs; configuring it again follows a changed PREFIX. The
+# loader's cache is refreshed when installing for real as root.
+install: deps
+	cmake -S . -B build-install $(RELEASE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_COMMON)
+	cmake --build build-install -j$(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build-install
+	if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -eq 0 ]; then ldconfig; fi
+
+deb: deps
+	cmake -S . -B build-deb $(RELEASE) -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_COMMON)
+	cmake --build build-deb -j$(JOBS)
+	cd build-deb && cpack -G DEB
+
+test: deps test-normal test-deb test-sanitize test-thread
 
 test-normal:
 	rm -rf build-test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
 	cmake --build build-test -j$(JOBS)
 	cd build-test && ctest --output-on-failure
+
+# Installs the package, checks it, removes it and checks it is gone (needs root or sudo; skipped
+# with a message otherwise).
+test-deb: deb
+	bash scripts/test-deb.sh build-deb
 
 test-sanitize:
 	rm -rf build-asan
@@ -70,4 +91,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf build-demo build-test build-asan build-tsan build-bench build-fuzz
+	rm -rf build-demo build-install build-deb build-test build-asan build-tsan build-bench build-fuzz

@@ -85,14 +85,22 @@ CliRunner::CliRunner(std::filesystem::path registryFile) {
     if (const char* value = std::getenv(name)) environment_.push_back(std::string(name).append("=").append(value));
 }
 
-CliResult CliRunner::Run(const std::vector<std::string>& args) const {
+CliResult CliRunner::Run(const std::vector<std::string>& args) const { return RunProgram(CORVANE_CLI, args); }
+
+CliResult CliRunner::RunProgram(const std::string& path, const std::vector<std::string>& args,
+                                const std::vector<std::string>& changes) const {
   std::vector<char*> argv;
-  std::string program = CORVANE_CLI;
+  std::string program = path;
   argv.push_back(program.data());
   std::vector<std::string> argCopies = args;
   for (std::string& arg : argCopies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> envCopies = environment_;
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('=') + 1);
+    std::erase_if(envCopies, [&](const std::string& entry) { return entry.starts_with(name); });
+    envCopies.push_back(change);
+  }
   std::vector<char*> envp;
   for (std::string& entry : envCopies) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -108,7 +116,7 @@ CliResult CliRunner::Run(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     errno = spawned;
-    Fail("posix_spawn " CORVANE_CLI);
+    Fail(("posix_spawn " + program).c_str());
   }
   out.CloseWrite();
   err.CloseWrite();

@@ -22,6 +22,10 @@ class CliRunner {
 
   // Runs `corvane args...`. Safe to call from several threads at once.
   CliResult Run(const std::vector<std::string>& args) const;
+  // Runs another program (by its path) with the same environment, where each NAME=VALUE of
+  // changes replaces or adds that variable.
+  CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& changes = {}) const;
 
  private:
   std::vector<std::string> environment_;

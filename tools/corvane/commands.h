@@ -36,6 +36,10 @@ struct SetOptions {
   std::string property;
   std::string value;
 };
+struct LsOptions {
+  std::string store;
+  std::string path;  // empty for the store's own collections
+};
 struct BindOptions {
   std::string store;
   std::string session;
@@ -48,6 +52,7 @@ struct BindOptions {
 int RunInit(const InitOptions& options);
 int RunWhere(const std::string& store, bool json);
 int RunShow(const ShowOptions& options);
+int RunLs(const LsOptions& options);
 int RunResolve(const ResolveOptions& options);
 int RunValidate(const std::string& file);
 int RunAdd(const AddOptions& options);

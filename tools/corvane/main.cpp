@@ -49,6 +49,13 @@ int Run(int argc, char** argv) {
   showCommand->footer(kPathHelp);
   showCommand->callback([&] { status = RunShow(show); });
 
+  LsOptions ls;
+  CLI::App* lsCommand = app.add_subcommand("ls", "List the names in a collection, or the collections of an entry");
+  AddStoreOption(lsCommand, ls.store);
+  lsCommand->add_option("PATH", ls.path, "Path of a collection or entry (default: the store's collections)");
+  lsCommand->footer(kPathHelp);
+  lsCommand->callback([&] { status = RunLs(ls); });
+
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand("resolve", "What a driver loader gets for a logical or session name");
   AddStoreOption(resolveCommand, resolve.store);
