@@ -19,6 +19,7 @@
 #include "entries/software_module_collection.h"
 #include "reporting/error_reporting.h"
 #include "store/config_store.h"
+#include "store/saved_store_index.h"
 #include "store/store_file_common.h"
 
 namespace corvane {
@@ -91,6 +92,7 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
       result = Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", cvplat::ToUtf16(refused.what()));
     }
     if (SUCCEEDED(result)) result = SaveFile(document, file);
+    if (SUCCEEDED(result)) IndexSavedStore(this, file);
     return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
   });
   // Ids live for one write, however it ended.
