@@ -70,6 +70,14 @@ fs::path WriteStation(const fs::path& folder, int scale, long* objects) {
   return file;
 }
 
+// Appended piece by piece: GCC 12's optimizer warns falsely about "." + std::string&&.
+fs::path IndexBeside(const fs::path& file) {
+  std::string name(1, '.');
+  name += file.filename().string();
+  name += ".resolve-index";
+  return file.parent_path() / name;
+}
+
 struct Fixture {
   testing_support::ScratchRegistry registry;
   fs::path file;
@@ -78,10 +86,10 @@ struct Fixture {
     file = WriteStation(registry.folder(), 1, &objects);
     std::printf("station: %ld objects, file %.1f MiB, index %.1f MiB\n", objects,
                 static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0),
-                static_cast<double>(fs::file_size(file.parent_path() / ("." + file.filename().string() + ".resolve-index"))) /
+                static_cast<double>(fs::file_size(IndexBeside(file))) /
                     (1024.0 * 1024.0));
   }
-  fs::path Index() const { return file.parent_path() / ("." + file.filename().string() + ".resolve-index"); }
+  fs::path Index() const { return IndexBeside(file); }
 };
 
 Fixture* fixture = nullptr;
