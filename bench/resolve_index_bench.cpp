@@ -1,7 +1,8 @@
 // The resolve index at the size of a busy station (bench/large_store.h, about 100 000 objects):
 // a plain read of the store file set against building the index from a read (read, digest,
-// resolve every name, write the database), whose target is at most 1.2 times the read, and one
-// look-up through a fresh index. The ratio is printed after the benchmarks.
+// resolve every name, write the database, take the store apart), whose target is at most 1.2
+// times the read, and one look-up through a fresh index. The ratios are printed after the
+// benchmarks, against the read alone and against the read with the store taken apart after it.
 //
 // With --station=FOLDER the program only writes a station there (a registry file, the data
 // folder and the saved store with its index, --scale=N times the usual size) and exits, for
@@ -93,7 +94,7 @@ struct Fixture {
 };
 
 Fixture* fixture = nullptr;
-std::vector<double> readSeconds, buildSeconds;
+std::vector<double> readSeconds, readAndReleaseSeconds, buildSeconds;
 
 void PlainRead(benchmark::State& state) {
   const Bstr in = Bstr::FromUtf8(fixture->file.string());
@@ -107,6 +108,18 @@ void PlainRead(benchmark::State& state) {
     state.PauseTiming();
     store.reset();  // taking the store apart is not part of reading
     state.ResumeTiming();
+  }
+}
+
+// The read as a look-up without an index makes it: the store is taken apart at its end too.
+void PlainReadAndRelease(benchmark::State& state) {
+  const Bstr in = Bstr::FromUtf8(fixture->file.string());
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+    if (store->Deserialize(in.get()) != S_OK) state.SkipWithError("Deserialize failed");
+    store.reset();
+    readAndReleaseSeconds.push_back(Seconds(Clock::now() - start));
   }
 }
 
@@ -154,12 +167,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   fixture = new Fixture;
   benchmark::RegisterBenchmark("PlainRead", PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("PlainReadAndRelease", PlainReadAndRelease)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RegisterBenchmark("IndexBuildFromRead", IndexBuildFromRead)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RegisterBenchmark("LookUpThroughFreshIndex", LookUpThroughFreshIndex)->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   if (!readSeconds.empty() && !buildSeconds.empty())
     std::printf("index build / read: %.3f (median %.3f s / %.3f s; target <= 1.2)\n",
                 Median(buildSeconds) / Median(readSeconds), Median(buildSeconds), Median(readSeconds));
+  if (!readAndReleaseSeconds.empty() && !buildSeconds.empty())
+    std::printf("index build / (read + release of the store): %.3f (median %.3f s / %.3f s)\n",
+                Median(buildSeconds) / Median(readAndReleaseSeconds), Median(buildSeconds),
+                Median(readAndReleaseSeconds));
   delete fixture;
   return 0;
 }
