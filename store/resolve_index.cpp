@@ -64,6 +64,16 @@ class Statement {
   sqlite3_stmt* s_ = nullptr;
 };
 
+// A connection closed however its user leaves, out-of-memory exceptions included; a statement
+// still open makes it close once that statement is finalized.
+struct Connection {
+  explicit Connection(sqlite3* opened) : db(opened) {}
+  ~Connection() { sqlite3_close_v2(db); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  sqlite3* db;
+};
+
 bool Execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 std::int64_t PragmaNumber(sqlite3* db, const char* sql) {
@@ -189,10 +199,12 @@ sqlite3* OpenForBuilding(const std::string& path) {
   return nullptr;
 }
 
-bool Finish(sqlite3* db, bool filled) {
-  const bool committed = filled && Execute(db, "COMMIT");
-  if (!committed) Execute(db, "ROLLBACK");
-  return sqlite3_close(db) == SQLITE_OK && committed;
+bool Finish(Connection& connection, bool filled) {
+  const bool committed = filled && Execute(connection.db, "COMMIT");
+  if (!committed) Execute(connection.db, "ROLLBACK");
+  const bool closed = sqlite3_close(connection.db) == SQLITE_OK;
+  if (closed) connection.db = nullptr;
+  return closed && committed;
 }
 
 }  // namespace
@@ -246,7 +258,7 @@ bool ReadSource(const std::string& file, std::int64_t checked, Source* source) {
   return size == before.st_size && source->identity.SameAs(IdentityFrom(after));
 }
 
-IndexReader::~IndexReader() { sqlite3_close(db_); }
+IndexReader::~IndexReader() { sqlite3_close_v2(db_); }
 
 bool IndexReader::Open(const std::string& indexPath, const std::string& collation) {
   db_ = OpenFile(UriOf(indexPath) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
@@ -289,22 +301,24 @@ bool IndexReader::CopyInto(cvplat::BuiltFile& built, const Source& source) {
   if (!copy) return false;
   copy.BindText(1, built.temporaryPath());
   if (copy.Step() != SQLITE_DONE) return false;
-  sqlite3* db = OpenForBuilding(built.temporaryPath());
-  if (!db) return false;
-  const bool filled = Execute(db, "BEGIN") && Execute(db, "DELETE FROM source") && WriteSource(db, collation_, source);
-  return Finish(db, filled) && built.Commit(source.identity.mode & 07777);
+  Connection copied(OpenForBuilding(built.temporaryPath()));
+  if (!copied.db) return false;
+  const bool filled = Execute(copied.db, "BEGIN") && Execute(copied.db, "DELETE FROM source") &&
+                      WriteSource(copied.db, collation_, source);
+  return Finish(copied, filled) && built.Commit(source.identity.mode & 07777);
 }
 
 bool WriteIndex(IZelConfigStore* store, const Source& source, const std::string& collation,
                 cvplat::BuiltFile& built) {
-  sqlite3* db = OpenForBuilding(built.temporaryPath());
-  if (!db) return false;
+  Connection index(OpenForBuilding(built.temporaryPath()));
+  if (!index.db) return false;
+  sqlite3* db = index.db;
   char pragmas[96];
   std::snprintf(pragmas, sizeof pragmas, "PRAGMA application_id=%d; PRAGMA user_version=%d;", kApplicationId,
                 kLayoutVersion);
   const bool filled = Execute(db, pragmas) && Execute(db, "BEGIN") && Execute(db, kSchema) &&
                       WriteRows(db, store) && WriteSource(db, collation, source);
-  return Finish(db, filled) && built.Commit(source.identity.mode & 07777);
+  return Finish(index, filled) && built.Commit(source.identity.mode & 07777);
 }
 
 }  // namespace corvane::resolve_index
