@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config libxml2-dev libicu-dev libacl1-dev googletest libgtest-dev libgmock-dev
+pkgs=(cmake g++ make pkg-config libxml2-dev libicu-dev libacl1-dev libsqlite3-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libxml2-utils libcli11-dev nlohmann-json3-dev scdoc clang-14 clang libclang-rt-14-dev
       libxml2 libicu72 libacl1 libsqlite3-0)  # the last line: what the Debian package depends on, for make test
 missing=()

@@ -1,5 +1,7 @@
 #include "store/locked_store_file.h"
 
+#include "store/file_digest.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <platform/file_io.h>
@@ -50,25 +52,6 @@ bool LockedStoreFile::StillNamedBy(const std::string& path) const {
   return fd_ >= 0 && cvplat::io::Stat(path.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
 }
 
-// FNV-1a over the bytes: it only has to tell one version of a file from another written by a
-// careless writer, not to resist anyone.
-bool LockedStoreFile::Digest(std::uint64_t* digest, off_t* size) const {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  off_t offset = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = cvplat::io::ReadAt(fd_, buffer, sizeof buffer, offset);
-    if (n < 0) return false;
-    if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      hash ^= static_cast<unsigned char>(buffer[i]);
-      hash *= 0x100000001B3ull;
-    }
-    offset += n;
-  }
-  *digest = hash;
-  *size = offset;
-  return true;
-}
+bool LockedStoreFile::Digest(std::uint64_t* digest, off_t* size) const { return DigestFile(fd_, digest, size); }
 
 }  // namespace corvane

@@ -18,6 +18,7 @@
 #include "entries/software_module_collection.h"
 #include "reporting/error_reporting.h"
 #include "store/config_store.h"
+#include "store/saved_store_index.h"
 #include "store/store_file_common.h"
 
 namespace corvane {
@@ -99,6 +100,7 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
       return refused;
     const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
     const HRESULT result = SaveFile(file, context);
+    if (SUCCEEDED(result)) IndexSavedStore(this, file);
     return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
   });
   // Ids live for one write, however it ended.

@@ -167,4 +167,8 @@ std::string CollationSortKey(std::u16string_view text);
 void ReloadCollationLocale();
 // The same comparison as VarBstrCmp on views: negative, zero or positive.
 int CollateCompare(std::u16string_view left, std::u16string_view right);
+// What CollationSortKey's bytes depend on: the locale the calling thread's collator follows and
+// the version of ICU's collation rules for it ("de_DE icu-a.b.c.d"; "codeunits" when no collator
+// can be opened). A key kept beyond this process is only comparable under the same identity.
+std::string CollationIdentity();
 }  // namespace cvplat

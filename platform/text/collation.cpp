@@ -109,6 +109,8 @@ class ThreadCollator {
   }
 
   // Null only when ICU cannot open even the root collator; callers then order by code units.
+  const char* locale() const { return locale_; }
+
   UCollator* Get() {
     if (generation_ == g_localeGeneration.load(std::memory_order_acquire)) return collator_;
     char name[kLocaleCapacity];
@@ -130,8 +132,7 @@ class ThreadCollator {
 
 cvplat::ThreadSlot<ThreadCollator> t_collator;
 
-// The thread's collator; null when there is none and none can be made (code-unit order then).
-UCollator* ThreadCollatorNow() {
+ThreadCollator* ThreadCollatorHolder() {
   ThreadCollator* held = t_collator.get();
   if (!held) {
     held = new (std::nothrow) ThreadCollator;
@@ -141,7 +142,13 @@ UCollator* ThreadCollatorNow() {
       return nullptr;
     }
   }
-  return held->Get();
+  return held;
+}
+
+// The thread's collator; null when there is none and none can be made (code-unit order then).
+UCollator* ThreadCollatorNow() {
+  ThreadCollator* held = ThreadCollatorHolder();
+  return held ? held->Get() : nullptr;
 }
 
 bool FitsIcuLength(std::u16string_view text) {
@@ -172,6 +179,18 @@ void ReloadCollationLocale() {
   CollationLocaleName(locale.name);
   locale.read = true;
   g_localeGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::string CollationIdentity() {
+  ThreadCollator* held = ThreadCollatorHolder();
+  UCollator* collator = held ? held->Get() : nullptr;
+  if (collator == nullptr) return "codeunits";
+  UVersionInfo version{};
+  ucol_getVersion(collator, version);
+  char text[U_MAX_VERSION_STRING_LENGTH] = {};
+  u_versionToString(version, text);
+  std::string identity(*held->locale() ? held->locale() : "root");
+  return identity.append(" icu-").append(text);
 }
 
 int CollateCompare(std::u16string_view left, std::u16string_view right) {

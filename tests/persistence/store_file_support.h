@@ -42,10 +42,14 @@ inline std::string Wrapped(std::u16string_view operation, const std::string& inn
   return cvplat::ToUtf8(kStoreSource + u": " + std::u16string(operation) + u" failed.  ") + inner + " ";
 }
 
-// Names of the files in a folder, sorted.
+// Names of the files in a folder, sorted. The resolve index a save leaves beside a store file
+// (".NAME.resolve-index") is a cache, not a file of the save, and is left out.
 inline std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".resolve-index")) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
