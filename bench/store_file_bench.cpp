@@ -9,16 +9,15 @@
 //                                                                                        <= 1.2
 //   resolve corvane resolve NAME with a fresh index  against  corvane --version         <= 1.5
 //   index   a process that builds the resolve index  against  a process that reads     <= 1.2
+//           (both take the store apart before they end: the index build must, being a library
+//           call that returns)
 //
 // Stores come from bench/large_store.h, each built and saved by a child process of its own so
 // that this process stays small. STORE_BENCH_SIZES chooses the sizes (default "10k,100k,1m"; the
 // resolve figure is also taken on a store of about ten objects), STORE_BENCH_RUNS the pairs per
 // figure (default 5, 3 from a million objects on). The program exits 1 when a target is missed.
 #include <corvane/corvane.h>
-#if __has_include(<corvane/resolve.h>)
 #include <corvane/resolve.h>
-#define HAVE_RESOLVE 1
-#endif
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
 
@@ -102,6 +101,15 @@ int ReadOnce(const std::string& file) {
   std::_Exit(0);
 }
 
+// The same read, then the store taken apart, as the index build does before it returns: the
+// yardstick of the index build.
+int ReadRelease(const std::string& file) {
+  auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
+  if (store->Deserialize(Bstr::FromUtf8(file).get()) != S_OK) return 1;
+  store.reset();
+  std::_Exit(0);
+}
+
 // The same read, printing the model's heap and the read's peak growth, both in KiB, and the
 // process's peak. Asking malloc for its figures costs time, so this run is not timed.
 int ReadHeap(const std::string& file) {
@@ -129,17 +137,14 @@ int SaveOnce(const std::string& file, const std::string& out) {
 }
 
 // Builds the resolve index of the file from scratch, as the first resolve after a foreign change
-// would.
+// would: the read, and the index written from what was read.
 int IndexOnce(const std::string& file) {
-#ifndef HAVE_RESOLVE
-  return ReadOnce(file);
-#else
+  const fs::path path(file);
   std::error_code ignored;
-  fs::remove(corvane::ResolveIndexPath(file), ignored);
+  fs::remove(path.parent_path() / ("." + path.filename().string() + ".resolve-index"), ignored);
   corvane::Resolution answer;
-  const HRESULT hr = corvane::ResolveInStoreFile(file.c_str(), "Station000000", &answer);
+  const HRESULT hr = corvane::ResolveInFile(file, "Station000000", &answer);
   std::_Exit(SUCCEEDED(hr) ? 0 : 1);
-#endif
 }
 
 // --- parent side --------------------------------------------------------------------------------
@@ -257,6 +262,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strncmp(argv[1], "--make=", 7) == 0) return MakeStore(std::atol(argv[1] + 7), argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) return ReadOnce(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--read-heap") == 0) return ReadHeap(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--read-release") == 0) return ReadRelease(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--save-once") == 0) return SaveOnce(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--index-once") == 0) return IndexOnce(argv[2]);
   if (argc != 1) {
@@ -314,9 +320,9 @@ int main(int argc, char** argv) {
     std::printf("  Serialize after a read, in the process: %.3f s, %.2f us an object\n", Median(saves),
                 perObject * 1e6);
 
-    Compare("index build / read", "index build", "Deserialize",
-            RunPairs({self, "--index-once", file}, {self, "--read-once", file}, runs), 1.2);
-    ResolveFigures(store, runs);
+    Compare("index build / read", "index build", "Deserialize + release",
+            RunPairs({self, "--index-once", file}, {self, "--read-release", file}, runs), 1.2);
+    ResolveFigures(store, 15);
   }
   if (savePerObject.size() >= 2) {
     double low = savePerObject.front().second, high = low;

@@ -1,15 +1,21 @@
-// A digest of a file's bytes (FNV-1a, 64 bits): it only has to tell one version of a file from
-// another written by a careless writer, not to resist anyone. Shared by the edit facility, which
-// refuses to save over a foreign change, and the resolve index, which must notice one.
+// A digest of a file's bytes (64 bits): it only has to tell one version of a file from another
+// written by a careless writer, not to resist anyone. Shared by the edit facility, which refuses to
+// save over a foreign change, and the resolve index, which must notice one. An edit digests the
+// store file twice and a save once more for the index, so the digest runs at memory speed: four
+// independent lanes over 8-byte words, each multiplied and rotated, folded together at the end.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace corvane {
 
 // Reads the open file from its first byte to its end. False with errno when it cannot be read.
 bool DigestFile(int fd, std::uint64_t* digest, off_t* size);
+
+// The same digest of bytes held in memory (what DigestFile gives for a file of these bytes).
+std::uint64_t DigestBytes(const void* bytes, std::size_t size);
 
 }  // namespace corvane
