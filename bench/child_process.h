@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,16 @@ inline double Median(std::vector<double> samples) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
+}
+
+// A figure of this process's /proc/self/status in KiB (VmRSS:, VmHWM: ...); 0 when absent.
+inline long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length + 1);
+  return 0;
 }
 
 // The peak resident size of a finished child process, in KiB, and how long it ran.

@@ -7,6 +7,7 @@
 #include <platform/bstr_string.h>
 #include <platform/com_ptr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,6 +47,18 @@ struct LargeStoreShape {
   int virtualNamesPerSession = 3;
   int logicalNames = 5000;
 };
+
+// The default shape (about 100 000 objects) with its drivers, instruments, sessions and logical
+// names scaled; the per-entry shape stays.
+inline LargeStoreShape ScaledShape(double scale) {
+  LargeStoreShape shape;
+  const auto times = [scale](int n) { return std::max(1, static_cast<int>(n * scale + 0.5)); };
+  shape.modules = times(shape.modules);
+  shape.hardwareAssets = times(shape.hardwareAssets);
+  shape.driverSessions = times(shape.driverSessions);
+  shape.logicalNames = times(shape.logicalNames);
+  return shape;
+}
 
 // Fills an empty store and returns the number of objects it holds (entries, data components,
 // names and ranges; every object the store file has an element with "id" for).

@@ -34,15 +34,6 @@ using store_building::Make;
 
 constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
 
-store_building::LargeStoreShape Scaled(int scale) {
-  store_building::LargeStoreShape shape;
-  shape.modules *= scale;
-  shape.hardwareAssets *= scale;
-  shape.driverSessions *= scale;
-  shape.logicalNames *= scale;
-  return shape;
-}
-
 // Writes a station into folder (whose registry the process uses from then on); returns the store file.
 fs::path WriteStation(const fs::path& folder, int scale, long* objects) {
   const fs::path data = folder / "data";
@@ -63,7 +54,7 @@ fs::path WriteStation(const fs::path& folder, int scale, long* objects) {
     }
   }
   auto store = Make<IZelConfigStore>(CLSID_ZelConfigStore);
-  *objects = store_building::BuildLargeStore(store.get(), Scaled(scale));
+  *objects = store_building::BuildLargeStore(store.get(), store_building::ScaledShape(scale));
   if (store->Serialize(Bstr::FromUtf8(file.string()).get()) != S_OK) {
     std::fprintf(stderr, "writing the station failed\n");
     std::exit(1);

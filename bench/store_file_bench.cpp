@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 using bench_support::ChildRun;
 using bench_support::Clock;
 using bench_support::Median;
+using bench_support::StatusKiB;
 using bench_support::Seconds;
 using bench_support::Spawn;
 using cvplat::Bstr;
@@ -54,15 +55,6 @@ constexpr const char* kSchemaName = "ZelConfigurationStore_1-6.xsd";
 
 // --- child side ---------------------------------------------------------------------------------
 
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length + 1);
-  return 0;
-}
-
 // Bytes handed out by malloc and not yet freed, small chunks and mapped ones alike.
 long long HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
@@ -72,16 +64,8 @@ long long HeapInUse() {
 // A store shape of about `objects` objects: the default shape (about 100 000) scaled, or a
 // station of about ten objects.
 LargeStoreShape ShapeOf(long objects) {
-  if (objects < 1000)
-    return LargeStoreShape{1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
-  const double scale = static_cast<double>(objects) / 100000.0;
-  const auto scaled = [&](int n) { return std::max(1, static_cast<int>(n * scale + 0.5)); };
-  LargeStoreShape shape;
-  shape.modules = scaled(shape.modules);
-  shape.hardwareAssets = scaled(shape.hardwareAssets);
-  shape.driverSessions = scaled(shape.driverSessions);
-  shape.logicalNames = scaled(shape.logicalNames);
-  return shape;
+  if (objects < 1000) return LargeStoreShape{1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
+  return store_building::ScaledShape(static_cast<double>(objects) / 100000.0);
 }
 
 int MakeStore(long objects, const std::string& file) {

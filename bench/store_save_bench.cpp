@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using bench_support::Clock;
 using bench_support::Median;
+using bench_support::StatusKiB;
 using bench_support::Seconds;
 using cvplat::Bstr;
 using cvplat::ComPtr;
@@ -37,16 +38,6 @@ using store_building::Make;
 constexpr int kSaves = 5;
 constexpr int kColdRuns = 3;
 constexpr double kTargetSpread = 1.2;
-
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length + 1);
-  }
-  return 0;
-}
 
 // The child side of the peak measurement: the resident size before the save and the peak of the
 // save alone, written to report.
@@ -60,16 +51,6 @@ int SaveOnce(const std::string& file, const std::string& out, const std::string&
   const double seconds = Seconds(Clock::now() - start);
   std::ofstream(report) << before << " " << StatusKiB("VmHWM:") << " " << seconds << "\n";
   std::_Exit(hr == S_OK ? 0 : 1);  // taking the store apart is not part of saving
-}
-
-store_building::LargeStoreShape Scaled(double scale) {
-  store_building::LargeStoreShape shape;
-  const auto times = [scale](int n) { return std::max(1, static_cast<int>(n * scale + 0.5)); };
-  shape.modules = times(shape.modules);
-  shape.hardwareAssets = times(shape.hardwareAssets);
-  shape.driverSessions = times(shape.driverSessions);
-  shape.logicalNames = times(shape.logicalNames);
-  return shape;
 }
 
 struct Result {
@@ -94,7 +75,7 @@ Result Measure(double scale, const std::string& self) {
   const fs::path file = registry.folder() / "station.xml";
   {
     auto built = Make<IZelConfigStore>(CLSID_ZelConfigStore);
-    result.objects = store_building::BuildLargeStore(built.get(), Scaled(scale));
+    result.objects = store_building::BuildLargeStore(built.get(), store_building::ScaledShape(scale));
     std::vector<double> saves;
     for (int i = 0; i < kSaves; ++i) {
       const auto start = Clock::now();
