@@ -8,6 +8,14 @@
 
 namespace corvane_cli {
 
+// What may be given anywhere on the line, before or after the command.
+struct GlobalOptions {
+  std::string store;
+  bool json = false;
+  bool quiet = false;    // no report of what an edit did
+  bool noColor = false;  // nothing is coloured yet; taken so that scripts can ask for it already
+};
+
 struct InitOptions {
   std::string dataDir;
   std::string master;
@@ -29,12 +37,19 @@ struct AddOptions {
   std::string in;
   std::vector<std::string> assignments;  // PROPERTY=VALUE
   std::vector<std::string> members;      // a structure's members, as JSON objects
+  bool quiet = false;
 };
 struct SetOptions {
   std::string store;
   std::string path;
   std::string property;
   std::string value;
+  bool quiet = false;
+};
+struct RemoveOptions {
+  std::string store;
+  std::string path;
+  bool quiet = false;
 };
 struct LsOptions {
   std::string store;
@@ -47,6 +62,7 @@ struct BindOptions {
   std::string asset;
   bool moduleGiven = false;
   bool assetGiven = false;
+  bool quiet = false;
 };
 
 int RunInit(const InitOptions& options);
@@ -57,7 +73,7 @@ int RunResolve(const ResolveOptions& options);
 int RunValidate(const std::string& file);
 int RunAdd(const AddOptions& options);
 int RunSet(const SetOptions& options);
-int RunRemove(const std::string& store, const std::string& path);
+int RunRemove(const RemoveOptions& options);
 int RunBind(const BindOptions& options);
 int RunRegister(const std::string& library);
 int RunUnregister(const std::string& library);

@@ -2,10 +2,14 @@
 // store's own interfaces (so every rule of the store applies) and saves the store atomically.
 #include "tools/corvane/commands.h"
 #include "tools/corvane/failure.h"
+#include "tools/corvane/name_rules.h"
 #include "tools/corvane/object_path.h"
 #include "tools/corvane/store_access.h"
+#include "tools/corvane/suggestion.h"
 
 #include <corvane/interface_traits.h>
+
+#include <map>
 
 namespace corvane_cli {
 namespace {
@@ -15,31 +19,56 @@ struct Assignment {
   std::string value;
 };
 
-std::string KindWords() {
-  std::string words;
-  for (const Kind& kind : Kinds()) words.append(words.empty() ? "" : ", ").append(kind.word);
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text.append(text.empty() ? "" : ", ").append(word);
+  return text;
+}
+
+std::vector<std::string> KindWords() {
+  std::vector<std::string> words;
+  for (const Kind& kind : Kinds()) words.push_back(kind.word);
   return words;
 }
 
-std::string WritableProperties(const Kind& kind) {
-  std::string names;
-  for (const Property& property : kind.properties)
-    if (property.write) names.append(names.empty() ? "" : ", ").append(property.name);
+std::vector<std::string> KindTypeNames() {
+  std::vector<std::string> names;
+  for (const Kind& kind : Kinds()) names.push_back(kind.typeName);
   return names;
 }
 
-std::vector<Assignment> ParseAssignments(const Kind& kind, const std::vector<std::string>& texts) {
+std::vector<std::string> WritableProperties(const Kind& kind) {
+  std::vector<std::string> names;
+  for (const Property& property : kind.properties)
+    if (property.write) names.push_back(property.name);
+  return names;
+}
+
+// NAME sets the Name, so a Name=... among them would be a second one.
+std::vector<Assignment> ParseAssignments(const Kind& kind, const std::string& name,
+                                         const std::vector<std::string>& texts) {
   std::vector<Assignment> assignments;
+  std::map<const Property*, std::string> given = {{kind.FindProperty("Name"), "the NAME \"" + name + "\""}};
   for (const std::string& text : texts) {
     const size_t equals = text.find('=');
-    const Property* property = equals == std::string::npos ? nullptr : kind.FindProperty(text.substr(0, equals));
+    const std::string key = text.substr(0, equals);
+    const Property* property = equals == std::string::npos ? nullptr : kind.FindProperty(key);
     if (!property || !property->write)
       throw CommandFailure("\"" + text + "\" does not set a property of " + WithArticle(kind.typeName) +
-                               " (PROPERTY=VALUE, where PROPERTY is one of " + WritableProperties(kind) + ")",
+                               " (PROPERTY=VALUE, where PROPERTY is one of " + Joined(WritableProperties(kind)) + ")" +
+                               DidYouMean(key, WritableProperties(kind)),
                            kUsage);
+    const auto [earlier, first] = given.emplace(property, "\"" + text + "\"");
+    if (!first)
+      throw CommandFailure(property->name + " is given twice: " + earlier->second + " and \"" + text + "\"", kUsage);
     assignments.push_back({property, text.substr(equals + 1)});
   }
   return assignments;
+}
+
+// What an edit did, unless the user asked for quiet.
+void Report(const std::string& done, bool quiet) {
+  if (!quiet) Print(done);
 }
 
 // The collection a new object joins: the one --in names, the one of its kind inside the object
@@ -59,7 +88,7 @@ std::unique_ptr<Collection> TargetCollection(IZelConfigStore* store, const Kind&
   const ChildCollection* child =
       (owner && !kind.parentCollection.empty()) ? owner->FindChild(kind.parentCollection) : nullptr;
   if (!child)
-    throw CommandFailure(WithArticle(owner ? owner->typeName : "object") + " holds no " + kind.word);
+    throw CommandFailure(WithArticle(owner ? owner->typeName : "object") + " holds no " + kind.word, kUsage);
   return child->open(target.object.get());
 }
 
@@ -80,8 +109,10 @@ std::string TypedText(const Json& value) {
 ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store) {
   if (!description.is_object() || !description.contains("Kind") || !description["Kind"].is_string())
     throw CommandFailure("a member is a JSON object with a \"Kind\" and a \"Name\": " + description.dump(), kUsage);
-  const Kind* kind = FindKind(description["Kind"].get<std::string>());
-  if (!kind) throw CommandFailure("\"" + description["Kind"].get<std::string>() + "\" is no kind of object", kUsage);
+  const std::string kindName = description["Kind"].get<std::string>();
+  const Kind* kind = FindKind(kindName);
+  if (!kind)
+    throw CommandFailure("\"" + kindName + "\" is no kind of object" + DidYouMean(kindName, KindTypeNames()), kUsage);
   ComPtr<IUnknown> object = Create(*kind);
   for (const auto& [key, value] : description.items()) {
     if (key == "Kind") continue;
@@ -93,7 +124,11 @@ ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store) {
       continue;
     }
     const Property* property = kind->FindProperty(key);
-    if (!property) throw CommandFailure(WithArticle(kind->typeName) + " has no property " + key, kUsage);
+    if (!property) {
+      std::vector<std::string> names;
+      for (const Property& each : kind->properties) names.push_back(each.name);
+      throw CommandFailure(WithArticle(kind->typeName) + " has no property " + key + DidYouMean(key, names), kUsage);
+    }
     if (property->write && !value.is_null()) property->write(object.get(), TypedText(value), store);
   }
   return object;
@@ -113,6 +148,26 @@ ComPtr<IUnknown> StoreApi(IZelConfigStore* store, IUnknown* api) {
   return ComPtr<IUnknown>(api);
 }
 
+// The session bind works on. A logical name in its place is a common slip: the refusal names the
+// session it stands for.
+PathTarget FindSession(IZelConfigStore* store, const std::string& name) {
+  try {
+    return ResolvePath(store, "Sessions/" + EscapeSegment(name));
+  } catch (const CommandFailure& notSession) {
+    std::unique_ptr<Collection> logicalNames = OpenStoreCollection(store, "LogicalNames");
+    const long count = logicalNames->Count();
+    for (long position = 1; position <= count; ++position) {
+      ComPtr<IUnknown> logicalName = logicalNames->At(position);
+      if (!logicalName || NameOf(logicalName.get()) != name) continue;
+      const Json session = KindOf(logicalName.get())->FindProperty("Session")->read(logicalName.get());
+      throw CommandFailure("\"" + name + "\" is a logical name, not a session; " +
+                           (session.is_string() ? "its session is \"" + session.get<std::string>() + "\""
+                                                : std::string("it names no session")));
+    }
+    throw;
+  }
+}
+
 std::string Describe(const std::string& what, const std::string& where) {
   std::string text(what);
   return text.append(" in ").append(where);
@@ -122,8 +177,12 @@ std::string Describe(const std::string& what, const std::string& where) {
 
 int RunAdd(const AddOptions& options) {
   const Kind* kind = FindKind(options.kind);
-  if (!kind) throw CommandFailure("\"" + options.kind + "\" is no kind of object; kinds: " + KindWords(), kUsage);
-  const std::vector<Assignment> assignments = ParseAssignments(*kind, options.assignments);
+  if (!kind)
+    throw CommandFailure("\"" + options.kind + "\" is no kind of object; kinds: " + Joined(KindWords()) +
+                             DidYouMean(options.kind, KindWords()),
+                         kUsage);
+  CheckNewName(options.name);
+  const std::vector<Assignment> assignments = ParseAssignments(*kind, options.name, options.assignments);
   if (!options.members.empty() && kind->word != "structure")
     throw CommandFailure("--member belongs to a structure", kUsage);
   std::vector<Json> members;
@@ -133,11 +192,13 @@ int RunAdd(const AddOptions& options) {
     members.push_back(std::move(member));
   }
   const std::string file = ChooseStoreFile(options.store);
-  Print(EditStore(file, [&](IZelConfigStore* store) {
+  Report(EditStore(file, [&](IZelConfigStore* store) {
     ComPtr<IUnknown> object = Create(*kind);
     kind->FindProperty("Name")->write(object.get(), options.name, store);
-    for (const Assignment& assignment : assignments)
-      if (!assignment.property->reference) assignment.property->write(object.get(), assignment.value, store);
+    // References too are set before the object joins the store: some kinds are taken only with
+    // theirs (an API reference with its published API), and an object of no store may refer to
+    // the objects of one.
+    for (const Assignment& assignment : assignments) assignment.property->write(object.get(), assignment.value, store);
     // A structure joins its owner with its members: an empty one is no setting.
     for (const Json& member : members)
       Check(kind->children.front().open(object.get())->Add(Build(member, store).get()),
@@ -147,37 +208,40 @@ int RunAdd(const AddOptions& options) {
     if (kind->word == "api" && insideObject) object = StoreApi(store, object.get());
     const std::string where = options.in.empty() ? target->name() : options.in + "/" + target->name();
     Check(target->Add(object.get()), "adding " + Describe(kind->typeName + " " + options.name, where) + " refused");
-    for (const Assignment& assignment : assignments)
-      if (assignment.property->reference) assignment.property->write(object.get(), assignment.value, store);
     return "added " + Describe(kind->typeName + " " + options.name, where) + "\n";
-  }));
+  }), options.quiet);
   return kSuccess;
 }
 
 int RunSet(const SetOptions& options) {
   const std::string file = ChooseStoreFile(options.store);
-  Print(EditStore(file, [&](IZelConfigStore* store) {
+  Report(EditStore(file, [&](IZelConfigStore* store) {
     PathTarget target = ResolvePath(store, options.path);
-    if (!target.object) throw CommandFailure(options.path + " names a collection; set a property of one entry");
+    if (!target.object)
+      throw CommandFailure(options.path + " names a collection; set a property of one entry", kUsage);
     const Kind* kind = KindOf(target.object.get());
     const Property* property = kind ? kind->FindProperty(options.property) : nullptr;
-    if (!property || !property->write)
-      throw CommandFailure(WithArticle(kind ? kind->typeName : "object") + " has no property " +
-                           options.property + " that can be set; it has " + (kind ? WritableProperties(*kind) : ""));
+    if (!property || !property->write) {
+      const std::vector<std::string> writable = kind ? WritableProperties(*kind) : std::vector<std::string>();
+      throw CommandFailure(WithArticle(kind ? kind->typeName : "object") + " has no property " + options.property +
+                               " that can be set; it has " + Joined(writable) + DidYouMean(options.property, writable),
+                           kUsage);
+    }
     property->write(target.object.get(), options.value, store);
     return "set " + property->name + " of " + options.path + " to \"" + options.value + "\"\n";
-  }));
+  }), options.quiet);
   return kSuccess;
 }
 
-int RunRemove(const std::string& storeFile, const std::string& path) {
-  const std::string file = ChooseStoreFile(storeFile);
-  Print(EditStore(file, [&](IZelConfigStore* store) {
+int RunRemove(const RemoveOptions& options) {
+  const std::string file = ChooseStoreFile(options.store);
+  const std::string& path = options.path;
+  Report(EditStore(file, [&](IZelConfigStore* store) {
     PathTarget target = ResolvePath(store, path);
-    if (!target.object) throw CommandFailure(path + " names a collection; remove takes one entry");
+    if (!target.object) throw CommandFailure(path + " names a collection; remove takes one entry", kUsage);
     Check(target.collection->Remove(target.object.get()), "removing " + path + " refused");
     return "removed " + path + "\n";
-  }));
+  }), options.quiet);
   return kSuccess;
 }
 
@@ -185,8 +249,8 @@ int RunBind(const BindOptions& options) {
   if (!options.moduleGiven && !options.assetGiven)
     throw CommandFailure("bind needs --module, --asset or both", kUsage);
   const std::string file = ChooseStoreFile(options.store);
-  Print(EditStore(file, [&](IZelConfigStore* store) {
-    PathTarget target = ResolvePath(store, "Sessions/" + EscapeSegment(options.session));
+  Report(EditStore(file, [&](IZelConfigStore* store) {
+    PathTarget target = FindSession(store, options.session);
     const Kind* kind = KindOf(target.object.get());
     std::string done;
     if (options.moduleGiven) {
@@ -200,7 +264,7 @@ int RunBind(const BindOptions& options) {
                                     : "bound " + options.session + " to the hardware asset " + options.asset + "\n";
     }
     return done;
-  }));
+  }), options.quiet);
   return kSuccess;
 }
 

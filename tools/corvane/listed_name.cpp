@@ -23,6 +23,17 @@ size_t ControlAt(std::string_view text, size_t i, unsigned* code) {
   return 0;
 }
 
+}  // namespace
+
+bool HoldsControlCharacter(std::string_view text) {
+  unsigned code = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (ControlAt(text, i, &code) > 0) return true;
+  return false;
+}
+
+namespace {
+
 bool NeedsQuoting(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return true;
   for (size_t i = 0; i < name.size(); ++i) {

@@ -12,4 +12,7 @@ namespace corvane_cli {
 // characters. A bare name therefore never begins with a double quote.
 std::string ListedName(std::string_view name);
 
+// Whether text holds one of those control characters.
+bool HoldsControlCharacter(std::string_view text);
+
 }  // namespace corvane_cli

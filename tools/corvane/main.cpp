@@ -1,11 +1,14 @@
 // corvane: the configuration store from the command line. See corvane(1).
 #include "tools/corvane/commands.h"
 #include "tools/corvane/failure.h"
+#include "tools/corvane/suggestion.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 
 namespace {
@@ -17,8 +20,59 @@ constexpr const char* kPathHelp =
     "SoftwareModules/ACME34401/DataComponents/Timeout. An entry is its name, #N for the N-th entry, "
     "or for a published API Name.Major.Minor.Type. Write \\/ for a / inside a name.";
 
-void AddStoreOption(CLI::App* command, std::string& store) {
-  command->add_option("--store", store, "Store file to use (default: CORVANEDEFAULT, else the master store)");
+constexpr const char* kGlobalGroup = "Options for every command (before or after it)";
+
+// The options every command takes, on the tool and on each command, so that they can stand
+// anywhere on the line. A command that has an option of that name itself keeps its own.
+void AddGlobalOptions(CLI::App* command, GlobalOptions& global) {
+  if (!command->get_option_no_throw("--store"))
+    command->add_option("--store", global.store, "Store file to use (default: CORVANEDEFAULT, else the master store)")
+        ->group(kGlobalGroup);
+  if (!command->get_option_no_throw("--json"))
+    command->add_flag("--json", global.json, "Print JSON (where, show, resolve)")->group(kGlobalGroup);
+  if (!command->get_option_no_throw("--quiet"))
+    command->add_flag("--quiet,-q", global.quiet, "Print nothing when an edit succeeds")->group(kGlobalGroup);
+  if (!command->get_option_no_throw("--no-color"))
+    command->add_flag("--no-color", global.noColor, "Print no colours")->group(kGlobalGroup);
+}
+
+std::vector<std::string> CommandNames(CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    names.push_back(command->get_name());
+  return names;
+}
+
+// The first word that is no option (nor the value of --store) names the command. CLI11 would
+// take a mistyped one for a stray argument and only say that a command is missing.
+void CheckCommandWord(CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--store") {
+      ++i;
+      continue;
+    }
+    if (word.empty() || word[0] == '-') continue;
+    const std::vector<std::string> names = CommandNames(app);
+    if (std::find(names.begin(), names.end(), word) != names.end()) return;
+    throw CommandFailure("\"" + word + "\" is no corvane command; see corvane --help" + DidYouMean(word, names),
+                         kUsage);
+  }
+}
+
+// `corvane help COMMAND` prints what `corvane COMMAND --help` does.
+int RunHelp(CLI::App& app, const std::string& command) {
+  if (command.empty()) {
+    Print(app.help());
+    return kSuccess;
+  }
+  const std::vector<std::string> names = CommandNames(app);
+  if (std::find(names.begin(), names.end(), command) == names.end())
+    throw CommandFailure("\"" + command + "\" is no corvane command; see corvane --help" +
+                             DidYouMean(command, names),
+                         kUsage);
+  Print(app.get_subcommand(command)->help(app.get_name()));
+  return kSuccess;
 }
 
 int Run(int argc, char** argv) {
@@ -27,106 +81,148 @@ int Run(int argc, char** argv) {
   app.footer(kPathHelp);
   app.set_version_flag("--version", [] { return "corvane " + LibraryRevision(); }, "Print the library's revision");
 
-  int status = kSuccess;
+  // Each command's callback picks what runs; it runs once the whole line is read, with the
+  // options for every command wherever they stood.
+  GlobalOptions global;
+  std::function<int()> chosen;
+
   InitOptions init;
   CLI::App* initCommand = app.add_subcommand("init", "Set up the data folder, the schema and an empty master store");
   initCommand->add_option("--data-dir", init.dataDir, "Data folder (default: the one set, else /var/lib/corvane)");
   initCommand->add_option("--master", init.master, "Master store file (default: the one set, else in the data folder)");
-  initCommand->callback([&] { status = RunInit(init); });
+  initCommand->callback([&] { chosen = [&] { return RunInit(init); }; });
 
-  std::string whereStore;
-  bool whereJson = false;
   CLI::App* where = app.add_subcommand("where", "Show the registry file, data folder and store locations");
-  AddStoreOption(where, whereStore);
-  where->add_flag("--json", whereJson, "Print JSON");
-  where->callback([&] { status = RunWhere(whereStore, whereJson); });
+  where->callback([&] { chosen = [&] { return RunWhere(global.store, global.json); }; });
 
   ShowOptions show;
   CLI::App* showCommand = app.add_subcommand("show", "Show the store, one collection or one entry");
-  AddStoreOption(showCommand, show.store);
-  showCommand->add_flag("--json", show.json, "Print JSON");
   showCommand->add_option("WHAT", show.what, "Path of a collection or entry (default: the whole store)");
   showCommand->footer(kPathHelp);
-  showCommand->callback([&] { status = RunShow(show); });
+  showCommand->callback([&] {
+    chosen = [&] {
+      show.store = global.store;
+      show.json = global.json;
+      return RunShow(show);
+    };
+  });
 
   LsOptions ls;
   CLI::App* lsCommand = app.add_subcommand("ls", "List the names in a collection, or the collections of an entry");
-  AddStoreOption(lsCommand, ls.store);
   lsCommand->add_option("PATH", ls.path, "Path of a collection or entry (default: the store's collections)");
   lsCommand->footer(kPathHelp);
-  lsCommand->callback([&] { status = RunLs(ls); });
+  lsCommand->callback([&] {
+    chosen = [&] {
+      ls.store = global.store;
+      return RunLs(ls);
+    };
+  });
 
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand("resolve", "What a driver loader gets for a logical or session name");
-  AddStoreOption(resolveCommand, resolve.store);
-  resolveCommand->add_flag("--json", resolve.json, "Print JSON");
   resolveCommand->add_option("NAME", resolve.name, "Logical name or session name")->required();
-  resolveCommand->callback([&] { status = RunResolve(resolve); });
+  resolveCommand->callback([&] {
+    chosen = [&] {
+      resolve.store = global.store;
+      resolve.json = global.json;
+      return RunResolve(resolve);
+    };
+  });
 
   std::string validateFile;
   CLI::App* validate = app.add_subcommand("validate", "Check a store file against the schema and the store's rules");
   validate->add_option("FILE", validateFile, "Store file")->required();
-  validate->callback([&] { status = RunValidate(validateFile); });
+  validate->callback([&] { chosen = [&] { return RunValidate(validateFile); }; });
 
   AddOptions add;
   CLI::App* addCommand = app.add_subcommand(
       "add", "Add an object: api, module, asset, session, driver-session, logical-name, boolean, integer, real, "
              "string, api-reference, structure, physical-name, physical-range, virtual-name, virtual-range");
-  AddStoreOption(addCommand, add.store);
   addCommand->add_option("KIND", add.kind, "Kind of object")->required();
   addCommand->add_option("NAME", add.name, "Its name")->required();
-  addCommand->add_option("PROPERTY=VALUE", add.assignments, "Properties to set");
+  addCommand->add_option("PROPERTY=VALUE", add.assignments, "Properties to set, each once");
   addCommand->add_option("--in", add.in, "Path of the object or collection it goes into");
-  addCommand->add_option("--member", add.members,
-                         "A structure's member as JSON, in the form show --json prints, for example "
-                         "'{\"Kind\": \"Real\", \"Name\": \"Range\", \"Value\": 10, \"Units\": \"V\"}'; "
-                         "a member structure lists its own in \"DataComponents\"");
+  // One value for each --member, so that PROPERTY=VALUE may follow it.
+  addCommand
+      ->add_option("--member", add.members,
+                   "A structure's member as JSON, in the form show --json prints, for example "
+                   "'{\"Kind\": \"Real\", \"Name\": \"Range\", \"Value\": 10, \"Units\": \"V\"}'; "
+                   "a member structure lists its own in \"DataComponents\"; once for each member")
+      ->allow_extra_args(false);
   addCommand->footer(kPathHelp);
-  addCommand->callback([&] { status = RunAdd(add); });
+  addCommand->callback([&] {
+    chosen = [&] {
+      add.store = global.store;
+      add.quiet = global.quiet;
+      return RunAdd(add);
+    };
+  });
 
   SetOptions set;
   CLI::App* setCommand = app.add_subcommand("set", "Set a property of an entry");
-  AddStoreOption(setCommand, set.store);
   setCommand->add_option("PATH", set.path, "Path of the entry")->required();
   setCommand->add_option("PROPERTY", set.property, "Property name")->required();
   setCommand->add_option("VALUE", set.value, "New value (a name for a reference; empty clears it)")->required();
   setCommand->footer(kPathHelp);
-  setCommand->callback([&] { status = RunSet(set); });
+  setCommand->callback([&] {
+    chosen = [&] {
+      set.store = global.store;
+      set.quiet = global.quiet;
+      return RunSet(set);
+    };
+  });
 
-  std::string removeStore, removePath;
+  RemoveOptions removal;
   CLI::App* remove = app.add_subcommand("remove", "Remove an entry from its collection");
-  AddStoreOption(remove, removeStore);
-  remove->add_option("PATH", removePath, "Path of the entry")->required();
+  remove->add_option("PATH", removal.path, "Path of the entry")->required();
   remove->footer(kPathHelp);
-  remove->callback([&] { status = RunRemove(removeStore, removePath); });
+  remove->callback([&] {
+    chosen = [&] {
+      removal.store = global.store;
+      removal.quiet = global.quiet;
+      return RunRemove(removal);
+    };
+  });
 
   BindOptions bind;
   CLI::App* bindCommand = app.add_subcommand("bind", "Bind a session to a software module and/or a hardware asset");
-  AddStoreOption(bindCommand, bind.store);
   bindCommand->add_option("SESSION", bind.session, "Session or driver session name")->required();
   CLI::Option* module = bindCommand->add_option("--module", bind.module, "Software module name (empty unbinds)");
   CLI::Option* asset = bindCommand->add_option("--asset", bind.asset, "Hardware asset name (empty unbinds)");
   bindCommand->callback([&] {
-    bind.moduleGiven = module->count() > 0;
-    bind.assetGiven = asset->count() > 0;
-    status = RunBind(bind);
+    chosen = [&] {
+      bind.moduleGiven = module->count() > 0;
+      bind.assetGiven = asset->count() > 0;
+      bind.store = global.store;
+      bind.quiet = global.quiet;
+      return RunBind(bind);
+    };
   });
 
   std::string registerLibrary, unregisterLibrary;
   CLI::App* registerCommand = app.add_subcommand("register", "Register a library's classes in the registry");
   registerCommand->add_option("LIBRARY", registerLibrary, "Library to register (default: the corvane library)");
-  registerCommand->callback([&] { status = RunRegister(registerLibrary); });
+  registerCommand->callback([&] { chosen = [&] { return RunRegister(registerLibrary); }; });
   CLI::App* unregisterCommand = app.add_subcommand("unregister", "Remove a library's classes from the registry");
   unregisterCommand->add_option("LIBRARY", unregisterLibrary, "Library to unregister (default: the corvane library)");
-  unregisterCommand->callback([&] { status = RunUnregister(unregisterLibrary); });
+  unregisterCommand->callback([&] { chosen = [&] { return RunUnregister(unregisterLibrary); }; });
+
+  std::string helpTopic;
+  CLI::App* helpCommand = app.add_subcommand("help", "Show the help of corvane, or of one command");
+  helpCommand->add_option("COMMAND", helpTopic, "The command (default: corvane itself)");
+  helpCommand->callback([&] { chosen = [&] { return RunHelp(app, helpTopic); }; });
+
+  AddGlobalOptions(&app, global);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) AddGlobalOptions(command, global);
 
   try {
+    CheckCommandWord(app, argc, argv);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kSuccess : kUsage;
   }
-  return status;
+  return chosen ? chosen() : kSuccess;
 }
 
 }  // namespace

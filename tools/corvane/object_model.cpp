@@ -2,6 +2,8 @@
 
 #include "store/store_shape.h"
 #include "tools/corvane/failure.h"
+#include "tools/corvane/name_rules.h"
+#include "tools/corvane/suggestion.h"
 #include "tools/corvane/value_text.h"
 
 #include <corvane/interface_traits.h>
@@ -98,7 +100,12 @@ class TypedCollection : public Collection {
   ComPtr<IUnknown> Find(std::string_view segment) override {
     const Bstr key = Bstr::FromUtf8(segment);
     ComPtr<E> element;
-    Check(Item(cvplat::NameIndex(key.get()), &element), LookupContext(segment, name()));
+    const HRESULT hr = Item(cvplat::NameIndex(key.get()), &element);
+    if (FAILED(hr)) {
+      std::string message = LookupContext(segment, name());
+      message.append(":\n").append(TakeFailureDescription(hr)).append(DidYouMean(segment, EntrySegments(*this)));
+      throw CommandFailure(std::move(message));
+    }
     return Query<IUnknown>(element.get());
   }
   HRESULT Add(IUnknown* element) override {
@@ -254,8 +261,7 @@ Property Reference(const char* name, HRESULT (D::*get)(T**), HRESULT (D::*putref
             if (!value.empty())
               target = Query<T>(OpenStoreCollection(store, collectionName)->Find(value).get());
             Check((Require<I>(object).get()->*putref)(target.get()), SettingContext(name));
-          },
-          true};
+          }};
 }
 
 std::vector<Property> SessionProperties() {
@@ -398,6 +404,14 @@ std::vector<Kind> BuildKinds() {
                                 &VR::put_StartingPhysicalIndex)},
                    {},
                    "VirtualRanges"});
+  // Every new name and every rename passes the tool's rules for names before it reaches the store.
+  for (Kind& kind : kinds)
+    for (Property& property : kind.properties)
+      if (property.name == "Name" && property.write)
+        property.write = [write = property.write](IUnknown* object, const std::string& value, IZelConfigStore* store) {
+          CheckNewName(value);
+          write(object, value, store);
+        };
   return kinds;
 }
 
@@ -470,6 +484,14 @@ std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::str
     if (SameWord(name, row.toolName)) opened = OpenOf(store, row.getter, std::string(row.toolName));
   });
   return opened;
+}
+
+std::vector<std::string> EntrySegments(Collection& collection) {
+  std::vector<std::string> segments;
+  const long count = collection.Count();
+  for (long position = 1; position <= count; ++position)
+    if (ComPtr<IUnknown> entry = collection.At(position)) segments.push_back(SegmentOf(entry.get()));
+  return segments;
 }
 
 std::string WithArticle(std::string_view noun) {

@@ -46,8 +46,6 @@ struct Property {
   std::function<Json(IUnknown*)> read;  // null when it cannot be read
   // Null when it cannot be set; value is the text the user typed. Throws CommandFailure.
   std::function<void(IUnknown*, const std::string& value, IZelConfigStore* store)> write;
-  // A reference to another object of the store, which can be set only once the object is in it.
-  bool reference = false;
 };
 
 struct ChildCollection {
@@ -78,6 +76,9 @@ const Kind* KindOf(IUnknown* object);
 // The store's six collections, by name.
 std::vector<std::string> StoreCollectionNames();
 std::unique_ptr<Collection> OpenStoreCollection(IZelConfigStore* store, std::string_view name);
+
+// How a path names each entry of the collection, in order; for "did you mean".
+std::vector<std::string> EntrySegments(Collection& collection);
 
 // A noun with its indefinite article ("a Session", "an Integer"), for messages.
 std::string WithArticle(std::string_view noun);

@@ -1,6 +1,7 @@
 #include "tools/corvane/object_path.h"
 
 #include "tools/corvane/failure.h"
+#include "tools/corvane/suggestion.h"
 
 #include <charconv>
 
@@ -25,6 +26,13 @@ ComPtr<IUnknown> Entry(Collection& collection, const PathSegment& segment) {
     throw CommandFailure(std::move(message));
   }
   return entry;
+}
+
+// The whole UTF-8 character that starts at text[i].
+std::string_view CharacterAt(std::string_view text, size_t i) {
+  size_t end = i + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return text.substr(i, end - i);
 }
 
 }  // namespace
@@ -52,6 +60,11 @@ std::vector<PathSegment> SplitPath(std::string_view path) {
     const char c = path[i];
     if (c == '\\') {
       if (++i == path.size()) throw CommandFailure("the path \"" + std::string(path) + "\" ends in \\", kUsage);
+      if (path[i] != '/' && path[i] != '\\' && path[i] != '#')
+        throw CommandFailure("the path \"" + std::string(path) + "\" holds \\" + std::string(CharacterAt(path, i)) +
+                                 ", which escapes nothing: write \\/ for a / in a name, \\\\ for a \\ and \\# for a "
+                                 "leading #",
+                             kUsage);
       if (current.text.empty() && path[i] == '#') escapedStart = true;
       current.text.push_back(path[i]);
     } else if (c == '/') {
@@ -79,7 +92,9 @@ PathTarget ResolvePath(IZelConfigStore* store, std::string_view path) {
   target.collection = OpenStoreCollection(store, segments[0].text);
   if (!target.collection || segments[0].position)
     throw CommandFailure("a path starts with one of the store's collections: " + Joined(StoreCollectionNames()) +
-                         "; \"" + segments[0].text + "\" is none of them");
+                             "; \"" + segments[0].text + "\" is none of them" +
+                             DidYouMean(segments[0].text, StoreCollectionNames()),
+                         kUsage);
   for (size_t i = 1; i < segments.size(); ++i) {
     if (i % 2 == 1) {
       target.object = Entry(*target.collection, segments[i]);
@@ -94,7 +109,8 @@ PathTarget ResolvePath(IZelConfigStore* store, std::string_view path) {
       std::string message = WithArticle(kind ? kind->typeName : "object");
       message.append(" holds ");
       message.append(names.empty() ? "no collections" : "the collections " + Joined(names));
-      throw CommandFailure(message.append("; \"").append(segments[i].text).append("\" is none of them"));
+      message.append("; \"").append(segments[i].text).append("\" is none of them");
+      throw CommandFailure(message.append(DidYouMean(segments[i].text, names)), kUsage);
     }
     target.collection = child->open(target.object.get());
     target.object.reset();

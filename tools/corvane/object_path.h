@@ -24,7 +24,8 @@ struct PathSegment {
   bool position = false;  // "#N"
 };
 
-// Throws a usage failure for an empty path or segment, a trailing "\" or a bad position.
+// Throws a usage failure for an empty path or segment, a trailing "\", an escape of any other
+// character or a bad position.
 std::vector<PathSegment> SplitPath(std::string_view path);
 std::string EscapeSegment(std::string_view name);
 
@@ -33,8 +34,8 @@ struct PathTarget {
   ComPtr<IUnknown> object;                 // null when the path names a collection
 };
 
-// Throws a refusal when the path leads nowhere, with the store's own description where the
-// store gave one.
+// Throws a usage failure for a collection the object model does not have there, a refusal with
+// the store's own description for an entry the store does not hold.
 PathTarget ResolvePath(IZelConfigStore* store, std::string_view path);
 
 }  // namespace corvane_cli
