@@ -61,8 +61,26 @@ TEST_F(LsTest, ReadsTheStoreNamedByStoreInsteadOfTheMaster) {
   EXPECT_EQ(Ls({"HardwareAssets"}), Lines{"Bench DMM"});
 }
 
+// The name as element text of a store file, control characters as character references (a
+// literal carriage return would read back as a line feed).
+std::string StoredText(const std::string& name) {
+  std::string text;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      text += "&#" + std::to_string(static_cast<unsigned char>(name[++i])) + ";";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      text += "&#" + std::to_string(byte) + ";";
+    } else {
+      text.push_back(name[i]);
+    }
+  }
+  return text;
+}
+
 // Every line is one name; a name that would not show as itself is a JSON string. (A store file
-// holds no control characters below U+0020 but tab, line feed and carriage return.)
+// holds no control characters below U+0020 but tab, line feed and carriage return.) The tool
+// names nothing with control characters, but a store file written elsewhere may hold them.
 TEST_F(LsTest, NamesThatWouldNotShowWholeAreQuotedAndEscaped) {
   const struct {
     std::string name;
@@ -85,7 +103,17 @@ TEST_F(LsTest, NamesThatWouldNotShowWholeAreQuotedAndEscaped) {
       {"next line\xC2\x85", "\"next line\\u0085\""},
       {"no-break\xC2\xA0space", "no-break\xC2\xA0space"},
   };
-  for (const auto& c : cases) Succeed({"add", "module", c.name});
+  std::string store = ReadAll(Master());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string placeholder = "placeholder-" + std::to_string(i);
+    Succeed({"add", "module", placeholder});
+    store = ReadAll(Master());
+    const std::string element = "<Name>" + placeholder + "</Name>";
+    const size_t at = store.find(element);
+    ASSERT_NE(at, std::string::npos) << element;
+    store.replace(at, element.size(), "<Name>" + StoredText(cases[i].name) + "</Name>");
+    WriteAll(Master(), store);
+  }
   const Lines listed = Ls({"SoftwareModules"});
   ASSERT_EQ(listed.size(), std::size(cases) + 1) << "one line per module";
   // Line N is the module at position N, the one #N names.
@@ -111,7 +139,7 @@ TEST_F(LsTest, RefusesWhatShowRefuses) {
     std::string err;
   } cases[] = {
       {{"ls", "Nowhere"},
-       1,
+       2,
        "corvane: a path starts with one of the store's collections: PublishedAPIs, SoftwareModules, HardwareAssets, "
        "Sessions, DriverSessions, LogicalNames; \"Nowhere\" is none of them\n"},
       {{"ls", "HardwareAssets/Missing"},
@@ -119,7 +147,7 @@ TEST_F(LsTest, RefusesWhatShowRefuses) {
        "corvane: nothing named \"Missing\" in HardwareAssets:\n"
        "Corvane.ZelHardwareAssetCollection.1: get_Item failed.  Missing does not exist in the collection. \n"},
       {{"ls", "LogicalNames/DMM1/DataComponents"},
-       1,
+       2,
        "corvane: a LogicalName holds no collections; \"DataComponents\" is none of them\n"},
       {{"ls", "HardwareAssets//x"}, 2, "corvane: the path \"HardwareAssets//x\" has an empty segment\n"},
       {{"ls", "HardwareAssets", "LogicalNames"},

@@ -35,7 +35,7 @@ TEST_F(StationRefusalTest, StoreRefusalsCarryTheStoresDescription) {
       {{"resolve", "dmm1"},
        1,
        "corvane: \"dmm1\" does not resolve:\nCorvane.ZelConfigStore.1: GetSession failed.  The specified name or "
-       "logical name dmm1 can not be resolved to a Session. \n"},
+       "logical name dmm1 can not be resolved to a Session. \ndid you mean \"DMM1\"?\n"},
       {{"add", "asset", "Bench DMM"},
        1,
        "corvane: adding HardwareAsset Bench DMM in HardwareAssets refused:\nCorvane.ZelHardwareAssetCollection.1: Add "
@@ -73,22 +73,23 @@ TEST_F(StationRefusalTest, StoreRefusalsCarryTheStoresDescription) {
   });
 }
 
+// Asking for what the object model does not have is a fault of the command line.
 TEST_F(StationRefusalTest, WhatTheObjectModelDoesNotOfferIsRefused) {
   ExpectRefused({
       {{"show", "SoftwareModules/ACME34401/DataComponents/Timeout/Members"},
-       1,
+       2,
        "corvane: an Integer holds no collections; \"Members\" is none of them\n"},
       {{"set", "Sessions/BenchDmmSession", "SoftwareModuleName", "Other"},
-       1,
+       2,
        "corvane: a DriverSession has no property SoftwareModuleName that can be set; it has Name, Description, "
        "SoftwareModule, HardwareAsset, DriverSetup, Cache, InterchangeCheck, QueryInstrStatus, RangeCheck, "
-       "RecordCoercions, Simulate\n"},
+       "RecordCoercions, Simulate\ndid you mean \"SoftwareModule\"?\n"},
       {{"set", "SoftwareModules/ACME34401/DataComponents/Timeout", "Type", "Real"},
-       1,
+       2,
        "corvane: an Integer has no property Type that can be set; it has Name, UsedInSession, Description, ReadOnly, "
        "HelpContextID, HelpFilePath, SoftwareModuleKey, Value, Units\n"},
       {{"set", "HardwareAssets", "Description", "x"},
-       1,
+       2,
        "corvane: HardwareAssets names a collection; set a property of one entry\n"},
   });
 }

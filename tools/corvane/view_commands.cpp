@@ -6,6 +6,7 @@
 #include "tools/corvane/resolution_view.h"
 #include "tools/corvane/store_access.h"
 #include "tools/corvane/store_view.h"
+#include "tools/corvane/suggestion.h"
 
 #include <corvane/resolve.h>
 #include <platform/bstr_string.h>
@@ -19,6 +20,21 @@ namespace {
 using cvplat::Bstr;
 
 void Output(const Json& value, bool json) { Print(json ? value.dump(2) + "\n" : RenderTree(value)); }
+
+// The logical or session name nearest to one that does not resolve. The index answers only for
+// names it holds, so this reads the store; a store that does not read offers nothing.
+std::string NearestResolvable(const std::string& file, const std::string& name) {
+  std::vector<std::string> names;
+  try {
+    ComPtr<IZelConfigStore> store = ReadStore(file);
+    for (const char* collection : {"LogicalNames", "Sessions"})
+      for (std::string& each : EntrySegments(*OpenStoreCollection(store.get(), collection)))
+        names.push_back(std::move(each));
+  } catch (const CommandFailure&) {
+    return {};
+  }
+  return DidYouMean(name, names);
+}
 
 }  // namespace
 
@@ -40,8 +56,11 @@ int RunResolve(const ResolveOptions& options) {
   const std::string file = ChooseStoreFile(options.store);
   corvane::Resolution resolution;
   const HRESULT hr = corvane::ResolveInFile(file, options.name, &resolution);
-  Check(hr, hr == E_ZELCONFIG_SESSION_NOT_FOUND ? "\"" + options.name + "\" does not resolve"
-                                                 : "cannot read the store file " + file);
+  if (hr == E_ZELCONFIG_SESSION_NOT_FOUND) {
+    std::string message = "\"" + options.name + "\" does not resolve:\n" + TakeFailureDescription(hr);
+    throw CommandFailure(message + NearestResolvable(file, options.name));
+  }
+  Check(hr, "cannot read the store file " + file);
   Output(DescribeResolution(resolution), options.json);
   return kSuccess;
 }
