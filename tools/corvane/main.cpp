@@ -63,7 +63,8 @@ void CheckCommandWord(CLI::App& app, int argc, char** argv) {
 // `corvane help COMMAND` prints what `corvane COMMAND --help` does.
 int RunHelp(CLI::App& app, const std::string& command) {
   if (command.empty()) {
-    Print(app.help());
+    // Not app.help(): that would show the help of the command parsed, which is help itself.
+    Print(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
     return kSuccess;
   }
   const std::vector<std::string> names = CommandNames(app);
