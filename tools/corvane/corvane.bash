@@ -141,7 +141,8 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve validate add set remove bind register unregister"
+  local commands="init where show ls resolve validate add set remove bind register unregister help"
+  local everywhere="--store --json --quiet --no-color"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
   local valued=" --store --data-dir --master --in --member --module --asset "
@@ -182,18 +183,21 @@ _corvane() {
     --member) return ;;
   esac
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    if [[ $cur == -* ]]; then
+      COMPREPLY=($(compgen -W "--help --version $everywhere" -- "$cur"))
+    else
+      COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    fi
     return
   fi
   if [[ $cur == -* ]]; then
     local options="--help"
     case $command in
       init) options+=" --data-dir --master" ;;
-      where | show | resolve) options+=" --store --json" ;;
-      ls | set | remove) options+=" --store" ;;
-      add) options+=" --store --in --member" ;;
-      bind) options+=" --store --module --asset" ;;
+      add) options+=" --in --member" ;;
+      bind) options+=" --module --asset" ;;
     esac
+    options+=" $everywhere"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
@@ -204,6 +208,7 @@ _corvane() {
     bind) _corvane_complete_names DriverSessions Sessions ;;
     add) COMPREPLY=($(compgen -W "$kinds" -- "$cur")) ;;
     validate | register | unregister) _corvane_complete_files -f ;;
+    help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
   esac
 }
 complete -F _corvane corvane
