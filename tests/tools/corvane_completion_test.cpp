@@ -83,13 +83,14 @@ constexpr const char* kName = "-o filenames\n";             // readline quotes
 TEST_F(CompletionTest, CommandsOptionsAndKinds) {
   ExpectCompletions({
              {{"corvane", ""},
-              {"init", "where", "show", "ls", "resolve", "validate", "add", "set", "remove", "bind", "register",
-               "unregister", "--help", "--version"},
+              {"init", "where", "show", "ls", "resolve", "check", "validate", "add", "set", "remove", "bind",
+               "register", "unregister", "--help", "--version"},
               ""},
              {{"corvane", "re"}, {"resolve", "remove", "register"}, ""},
              {{"corvane", "show", "--"}, {"--help", "--store", "--json"}, ""},
              {{"corvane", "bind", "BenchDmmSession", "--"}, {"--help", "--store", "--module", "--asset"}, ""},
              {{"corvane", "init", "--"}, {"--help", "--data-dir", "--master"}, ""},
+             {{"corvane", "check", "--"}, {"--help", "--store", "--json", "--strict"}, ""},
              {{"corvane", "add", ""},
               {"api", "module", "asset", "session", "driver-session", "logical-name", "boolean", "integer", "real",
                "string", "api-reference", "structure", "physical-name", "physical-range", "virtual-name",

@@ -141,7 +141,7 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve validate add set remove bind register unregister"
+  local commands="init where show ls resolve check validate add set remove bind register unregister"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
   local valued=" --store --data-dir --master --in --member --module --asset "
@@ -190,6 +190,7 @@ _corvane() {
     case $command in
       init) options+=" --data-dir --master" ;;
       where | show | resolve) options+=" --store --json" ;;
+      check) options+=" --store --json --strict" ;;
       ls | set | remove) options+=" --store" ;;
       add) options+=" --store --in --member" ;;
       bind) options+=" --store --module --asset" ;;
@@ -203,7 +204,7 @@ _corvane() {
     resolve) _corvane_complete_names LogicalNames DriverSessions Sessions ;;
     bind) _corvane_complete_names DriverSessions Sessions ;;
     add) COMPREPLY=($(compgen -W "$kinds" -- "$cur")) ;;
-    validate | register | unregister) _corvane_complete_files -f ;;
+    check | validate | register | unregister) _corvane_complete_files -f ;;
   esac
 }
 complete -F _corvane corvane
