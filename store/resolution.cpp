@@ -6,6 +6,7 @@
 #include <platform/collection_access.h>
 #include <platform/object.h>
 
+#include <set>
 #include <string>
 
 #include "reporting/error_reporting.h"
@@ -182,6 +183,18 @@ HRESULT DescribeVirtualName(IZelVirtualName* name, ResolvedVirtualName* describe
   });
 }
 
+// The names of a module's physical names, nested ones too.
+HRESULT CollectPhysicalNames(IZelPhysicalNameCollection* names, std::set<std::string>* found) {
+  return ForEachElement<IZelPhysicalNameCollection, IZelPhysicalName>(names, [&](IZelPhysicalName* each) {
+    std::string name;
+    CV_TRY(Text(each, &IZelPhysicalName::get_Name, &name));
+    found->insert(std::move(name));
+    ComPtr<IZelPhysicalNameCollection> nested;
+    CV_TRY(each->get_PhysicalNames(nested.put()));
+    return CollectPhysicalNames(nested.get(), found);
+  });
+}
+
 HRESULT DescribeDriverOptions(IZelDriverSession* driver, ResolvedDriverOptions* options) {
   using D = IZelDriverSession;
   CV_TRY(Text(driver, &D::get_DriverSetup, &options->driverSetup));
@@ -226,7 +239,13 @@ HRESULT DescribeSession(IZelSession* session, Resolution* answer) {
   answer->kind = driver ? Resolution::SessionKind::DriverSession : Resolution::SessionKind::Session;
   ComPtr<IZelSoftwareModule> module;
   CV_TRY(session->get_SoftwareModule(module.put()));
-  if (module) CV_TRY(DescribeModule(module.get(), &answer->softwareModule.emplace()));
+  std::set<std::string> physicalNames;
+  if (module) {
+    CV_TRY(DescribeModule(module.get(), &answer->softwareModule.emplace()));
+    ComPtr<IZelPhysicalNameCollection> names;
+    CV_TRY(module->get_PhysicalNames(names.put()));
+    CV_TRY(CollectPhysicalNames(names.get(), &physicalNames));
+  }
   ComPtr<IZelHardwareAsset> asset;
   CV_TRY(session->get_HardwareAsset(asset.put()));
   if (asset) {
@@ -242,6 +261,7 @@ HRESULT DescribeSession(IZelSession* session, Resolution* answer) {
   CV_TRY((ForEachElement<IZelVirtualNameCollection, IZelVirtualName>(virtualNames.get(), [&](IZelVirtualName* each) {
     ResolvedVirtualName described;
     CV_TRY(DescribeVirtualName(each, &described));
+    described.mapsToPhysicalName = physicalNames.count(described.mapTo) > 0;
     answer->virtualNames.push_back(std::move(described));
     return S_OK;
   })));

@@ -190,6 +190,7 @@ std::string EncodeSession(const Resolution& answer) {
   for (const ResolvedVirtualName& name : answer.virtualNames) {
     w.Text(name.name);
     w.Text(name.mapTo);
+    w.Byte(name.mapsToPhysicalName ? 1 : 0);
     w.U32(static_cast<std::uint32_t>(name.ranges.size()));
     for (const ResolvedVirtualRange& range : name.ranges) {
       w.Text(range.name);
@@ -231,7 +232,7 @@ bool DecodeSession(std::string_view blob, Resolution* answer) {
   answer->virtualNames.resize(names);
   for (ResolvedVirtualName& name : answer->virtualNames) {
     std::uint32_t ranges = 0;
-    if (!r.Text(&name.name) || !r.Text(&name.mapTo) || !r.Count(&ranges)) return false;
+    if (!r.Text(&name.name) || !r.Text(&name.mapTo) || !r.Flag(&name.mapsToPhysicalName) || !r.Count(&ranges)) return false;
     name.ranges.resize(ranges);
     for (ResolvedVirtualRange& range : name.ranges)
       if (!r.Text(&range.name) || !r.I32(&range.min) || !r.I32(&range.max) || !r.I32(&range.startingPhysicalIndex))

@@ -21,7 +21,7 @@ namespace {
 
 // "CVRI": no other program's database carries it; the layout's version is the user version.
 constexpr int kApplicationId = 0x43565249;
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;  // 2: a virtual name tells whether its MapTo names a physical name
 
 constexpr const char* kSchema =
     "CREATE TABLE source(collation TEXT NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"

@@ -44,3 +44,4 @@ corvane add logical-name DMM1 Session=BenchDmmSession
 corvane show
 corvane resolve DMM1
 corvane validate "$scratch/data/ZelConfigurationStore.xml"
+corvane check --strict

@@ -60,6 +60,9 @@ struct ResolvedVirtualRange {
 
 struct ResolvedVirtualName {
   std::string name, mapTo;
+  // Whether mapTo is the name of a physical name (at any depth) of the session's software
+  // module; never without a module. A store takes any MapTo, so a loader must not assume one.
+  bool mapsToPhysicalName = false;
   std::vector<ResolvedVirtualRange> ranges;
   bool operator==(const ResolvedVirtualName&) const = default;
 };

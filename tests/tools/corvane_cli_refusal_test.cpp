@@ -129,7 +129,10 @@ TEST_F(StationRefusalTest, AssetCanBeRemovedOnceNoSessionUsesIt) {
   EXPECT_EQ(Succeed({"remove", "HardwareAssets/Bench DMM"}).out, "removed HardwareAssets/Bench DMM\n");
   EXPECT_EQ(ParsedOutput(Succeed({"show", "HardwareAssets", "--json"})), Json::array());
   EXPECT_EQ(ParsedOutput(Succeed({"show", "DriverSessions/BenchDmmSession", "--json"}))["HardwareAsset"], nullptr);
-  EXPECT_EQ(Succeed({"validate", Master().string()}).out, "valid\n");
+  // Still a store, though a session without an instrument is worth a word.
+  EXPECT_EQ(Succeed({"validate", Master().string()}).out,
+            Master().string() + ":123: warning: the session \"BenchDmmSession\" refers to no hardware asset: bind one "
+                                "with \"corvane bind BenchDmmSession --asset ASSET\"\nvalid, with 1 warning\n");
 }
 
 // validate reports why a file is no store, with the line the reason is about.

@@ -138,7 +138,8 @@ class CommandLineTest : public CliTest {};
 
 TEST_F(CommandLineTest, HelpOnEverySubcommandSucceeds) {
   for (const char* command :
-       {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind", "register", "unregister"}) {
+       {"init", "where", "show", "resolve", "check", "validate", "add", "set", "remove", "bind", "register",
+        "unregister"}) {
     const CliResult result = Run({command, "--help"});
     EXPECT_EQ(result.status, 0) << Describe({command, "--help"}, result);
     EXPECT_NE(result.out.find(command), std::string::npos) << result.out;

@@ -83,8 +83,8 @@ constexpr const char* kName = "-o filenames\n";             // readline quotes
 TEST_F(CompletionTest, CommandsOptionsAndKinds) {
   ExpectCompletions({
              {{"corvane", ""},
-              {"init", "where", "show", "ls", "resolve", "validate", "add", "set", "remove", "bind", "register",
-               "unregister", "help"},
+              {"init", "where", "show", "ls", "resolve", "check", "validate", "add", "set", "remove", "bind",
+               "register", "unregister", "help"},
               ""},
              {{"corvane", "--"}, {"--help", "--version", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "re"}, {"resolve", "remove", "register"}, ""},
@@ -95,6 +95,7 @@ TEST_F(CompletionTest, CommandsOptionsAndKinds) {
               {"--help", "--module", "--asset", "--store", "--json", "--quiet", "--no-color"},
               ""},
              {{"corvane", "init", "--"}, {"--help", "--data-dir", "--master", "--store", "--json", "--quiet", "--no-color"}, ""},
+             {{"corvane", "check", "--"}, {"--help", "--strict", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "add", ""},
               {"api", "module", "asset", "session", "driver-session", "logical-name", "boolean", "integer", "real",
                "string", "api-reference", "structure", "physical-name", "physical-range", "virtual-name",

@@ -55,6 +55,12 @@ struct LsOptions {
   std::string store;
   std::string path;  // empty for the store's own collections
 };
+struct CheckOptions {
+  std::string store;
+  std::string file;  // the same as store, as an argument
+  bool json = false;
+  bool strict = false;  // warnings make the exit status 1
+};
 struct BindOptions {
   std::string store;
   std::string session;
@@ -71,6 +77,7 @@ int RunShow(const ShowOptions& options);
 int RunLs(const LsOptions& options);
 int RunResolve(const ResolveOptions& options);
 int RunValidate(const std::string& file);
+int RunCheck(const CheckOptions& options);
 int RunAdd(const AddOptions& options);
 int RunSet(const SetOptions& options);
 int RunRemove(const RemoveOptions& options);

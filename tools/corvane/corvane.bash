@@ -141,7 +141,7 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve validate add set remove bind register unregister help"
+  local commands="init where show ls resolve check validate add set remove bind register unregister help"
   local everywhere="--store --json --quiet --no-color"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
@@ -196,6 +196,7 @@ _corvane() {
       init) options+=" --data-dir --master" ;;
       add) options+=" --in --member" ;;
       bind) options+=" --module --asset" ;;
+      check) options+=" --strict" ;;
     esac
     options+=" $everywhere"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -207,7 +208,7 @@ _corvane() {
     resolve) _corvane_complete_names LogicalNames DriverSessions Sessions ;;
     bind) _corvane_complete_names DriverSessions Sessions ;;
     add) COMPREPLY=($(compgen -W "$kinds" -- "$cur")) ;;
-    validate | register | unregister) _corvane_complete_files -f ;;
+    check | validate | register | unregister) _corvane_complete_files -f ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
   esac
 }

@@ -135,6 +135,19 @@ int Run(int argc, char** argv) {
   validate->add_option("FILE", validateFile, "Store file")->required();
   validate->callback([&] { chosen = [&] { return RunValidate(validateFile); }; });
 
+  CheckOptions check;
+  CLI::App* checkCommand =
+      app.add_subcommand("check", "Warn of what a store file holds that the store accepts but is likely a mistake");
+  checkCommand->add_option("FILE", check.file, "Store file (default: as for --store)");
+  checkCommand->add_flag("--strict", check.strict, "Exit with 1 when there is a warning");
+  checkCommand->callback([&] {
+    chosen = [&] {
+      check.store = global.store;
+      check.json = global.json;
+      return RunCheck(check);
+    };
+  });
+
   AddOptions add;
   CLI::App* addCommand = app.add_subcommand(
       "add", "Add an object: api, module, asset, session, driver-session, logical-name, boolean, integer, real, "

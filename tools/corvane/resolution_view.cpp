@@ -1,5 +1,8 @@
 #include "tools/corvane/resolution_view.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace corvane_cli {
 namespace {
 
@@ -29,13 +32,19 @@ Json LoaderSetting(const ResolvedSetting& setting) {
   return described;
 }
 
-// "Scan1..8 -> Channel101..108": the names a range stands for on either side.
+// "Scan1..8 -> Channel101..108": the names a range stands for on either side. The store takes
+// any Min, Max and MapTo, so what no driver could be given is shown as such, never as numbers a
+// 32-bit index cannot hold.
 std::string RangeMapping(const corvane::ResolvedVirtualName& name, const corvane::ResolvedVirtualRange& range) {
-  const long min = range.min, max = range.max, start = range.startingPhysicalIndex;
+  const std::int64_t min = range.min, max = range.max, start = range.startingPhysicalIndex;
   std::string text = name.name;
   text.append(std::to_string(min)).append("..").append(std::to_string(max)).append(" -> ");
-  text.append(name.mapTo);
-  return text.append(std::to_string(start)).append("..").append(std::to_string(start + (max - min)));
+  if (min > max) return text.append("(inverted range)");
+  if (!name.mapsToPhysicalName) return text.append(name.mapTo).append(" (no such physical name)");
+  const std::int64_t end = start + (max - min);
+  if (end > std::numeric_limits<std::int32_t>::max())
+    return text.append(name.mapTo).append(std::to_string(start)).append("... (past the largest index)");
+  return text.append(name.mapTo).append(std::to_string(start)).append("..").append(std::to_string(end));
 }
 
 Json VirtualNameMap(const std::vector<corvane::ResolvedVirtualName>& names) {

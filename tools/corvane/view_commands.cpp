@@ -7,6 +7,7 @@
 #include "tools/corvane/store_access.h"
 #include "tools/corvane/store_view.h"
 #include "tools/corvane/suggestion.h"
+#include "tools/corvane/warning_report.h"
 
 #include <corvane/resolve.h>
 #include <platform/bstr_string.h>
@@ -67,8 +68,7 @@ int RunResolve(const ResolveOptions& options) {
 
 int RunValidate(const std::string& file) {
   std::string reason;
-  const cvplat::xml::Document document = cvplat::xml::Load(file, &reason);
-  if (!document) throw CommandFailure(file + ": " + reason);
+  const cvplat::xml::Document document = LoadStoreDocument(file);
   // Every reason the schema gives, not only the first, when the data folder holds the schema.
   if (const auto dataFolder = ReadSetting(kDataFolderSetting).agreed()) {
     const std::string schemaFile = (std::filesystem::path(*dataFolder) / kSchemaFileName).string();
@@ -84,7 +84,14 @@ int RunValidate(const std::string& file) {
   }
   // Then what the store itself says of it: references, names and values beyond the schema.
   ReadStore(file);
-  Print("valid\n");
+  // A valid store can still be a mistaken one; what check warns of, validate tells too.
+  const std::vector<StoreWarning> warnings = FindStoreWarnings(document);
+  if (warnings.empty()) {
+    Print("valid\n");
+  } else {
+    const std::string count = std::to_string(warnings.size());
+    Print(WarningsAsText(file, warnings) + "valid, with " + count + (warnings.size() == 1 ? " warning\n" : " warnings\n"));
+  }
   return kSuccess;
 }
 
