@@ -38,6 +38,7 @@ struct AddOptions {
   std::vector<std::string> assignments;  // PROPERTY=VALUE
   std::vector<std::string> members;      // a structure's members, as JSON objects
   bool quiet = false;
+  bool dryRun = false;  // show what would change, write nothing
 };
 struct SetOptions {
   std::string store;
@@ -45,11 +46,13 @@ struct SetOptions {
   std::string property;
   std::string value;
   bool quiet = false;
+  bool dryRun = false;  // show what would change, write nothing
 };
 struct RemoveOptions {
   std::string store;
   std::string path;
   bool quiet = false;
+  bool dryRun = false;  // show what would change, write nothing
 };
 struct LsOptions {
   std::string store;
@@ -69,6 +72,7 @@ struct BindOptions {
   bool moduleGiven = false;
   bool assetGiven = false;
   bool quiet = false;
+  bool dryRun = false;  // show what would change, write nothing
 };
 
 int RunInit(const InitOptions& options);
@@ -82,6 +86,8 @@ int RunAdd(const AddOptions& options);
 int RunSet(const SetOptions& options);
 int RunRemove(const RemoveOptions& options);
 int RunBind(const BindOptions& options);
+int RunKinds(bool json);
+int RunDiff(const std::string& before, const std::string& after, bool json);
 int RunRegister(const std::string& library);
 int RunUnregister(const std::string& library);
 std::string LibraryRevision();

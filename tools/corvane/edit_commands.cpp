@@ -92,13 +92,6 @@ std::unique_ptr<Collection> TargetCollection(IZelConfigStore* store, const Kind&
   return child->open(target.object.get());
 }
 
-ComPtr<IUnknown> Create(const Kind& kind) {
-  ComPtr<IUnknown> object;
-  Check(CoCreateInstance(*kind.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
-        "cannot create " + WithArticle(kind.typeName));
-  return object;
-}
-
 // A value from JSON as the user would have typed it.
 std::string TypedText(const Json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
@@ -113,7 +106,7 @@ ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store) {
   const Kind* kind = FindKind(kindName);
   if (!kind)
     throw CommandFailure("\"" + kindName + "\" is no kind of object" + DidYouMean(kindName, KindTypeNames()), kUsage);
-  ComPtr<IUnknown> object = Create(*kind);
+  ComPtr<IUnknown> object = CreateObject(*kind);
   for (const auto& [key, value] : description.items()) {
     if (key == "Kind") continue;
     if (const ChildCollection* child = kind->FindChild(key)) {
@@ -193,7 +186,7 @@ int RunAdd(const AddOptions& options) {
   }
   const std::string file = ChooseStoreFile(options.store);
   Report(EditStore(file, [&](IZelConfigStore* store) {
-    ComPtr<IUnknown> object = Create(*kind);
+    ComPtr<IUnknown> object = CreateObject(*kind);
     kind->FindProperty("Name")->write(object.get(), options.name, store);
     // References too are set before the object joins the store: some kinds are taken only with
     // theirs (an API reference with its published API), and an object of no store may refer to
@@ -209,7 +202,7 @@ int RunAdd(const AddOptions& options) {
     const std::string where = options.in.empty() ? target->name() : options.in + "/" + target->name();
     Check(target->Add(object.get()), "adding " + Describe(kind->typeName + " " + options.name, where) + " refused");
     return "added " + Describe(kind->typeName + " " + options.name, where) + "\n";
-  }), options.quiet);
+  }, options.dryRun), options.quiet);
   return kSuccess;
 }
 
@@ -229,7 +222,7 @@ int RunSet(const SetOptions& options) {
     }
     property->write(target.object.get(), options.value, store);
     return "set " + property->name + " of " + options.path + " to \"" + options.value + "\"\n";
-  }), options.quiet);
+  }, options.dryRun), options.quiet);
   return kSuccess;
 }
 
@@ -241,7 +234,7 @@ int RunRemove(const RemoveOptions& options) {
     if (!target.object) throw CommandFailure(path + " names a collection; remove takes one entry", kUsage);
     Check(target.collection->Remove(target.object.get()), "removing " + path + " refused");
     return "removed " + path + "\n";
-  }), options.quiet);
+  }, options.dryRun), options.quiet);
   return kSuccess;
 }
 
@@ -264,7 +257,7 @@ int RunBind(const BindOptions& options) {
                                     : "bound " + options.session + " to the hardware asset " + options.asset + "\n";
     }
     return done;
-  }), options.quiet);
+  }, options.dryRun), options.quiet);
   return kSuccess;
 }
 

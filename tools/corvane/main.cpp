@@ -1,6 +1,7 @@
 // corvane: the configuration store from the command line. See corvane(1).
 #include "tools/corvane/commands.h"
 #include "tools/corvane/failure.h"
+#include "tools/corvane/kind_help.h"
 #include "tools/corvane/suggestion.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +20,18 @@ constexpr const char* kPathHelp =
     "Paths start at one of the store's collections and alternate collection / entry, for example "
     "SoftwareModules/ACME34401/DataComponents/Timeout. An entry is its name, #N for the N-th entry, "
     "or for a published API Name.Major.Minor.Type. Write \\/ for a / inside a name.";
+
+constexpr const char* kBindHelp =
+    "How settings reach a session: binding a session to a software module copies the module's settings "
+    "whose UsedInSession is Required into the session; Optional and None settings are not copied. Inside "
+    "structures, only the one named exactly \"Configurable Initial Settings\" is copied, with its Required "
+    "members; a structure of any other name (\"Channel Defaults\") never reaches the session. The copies are "
+    "made when the session is bound: a setting added to the module later reaches its sessions only when each "
+    "is bound to the module again (corvane bind SESSION --module MODULE), which brings the new settings and "
+    "refreshes the others' descriptions while keeping the values the session set. Binding another module, or "
+    "none, first removes what the old module brought. corvane check warns of settings that cannot arrive.";
+
+constexpr const char* kDryRunHelp = "Show what the edit would change and write nothing";
 
 constexpr const char* kGlobalGroup = "Options for every command (before or after it)";
 
@@ -135,6 +148,17 @@ int Run(int argc, char** argv) {
   validate->add_option("FILE", validateFile, "Store file")->required();
   validate->callback([&] { chosen = [&] { return RunValidate(validateFile); }; });
 
+  CLI::App* kindsCommand = app.add_subcommand("kinds", "List the kinds of object add makes");
+  kindsCommand->footer("corvane add KIND --help lists a kind's properties, their types, values and defaults.");
+  kindsCommand->callback([&] { chosen = [&] { return RunKinds(global.json); }; });
+
+  std::string diffBefore, diffAfter;
+  CLI::App* diffCommand = app.add_subcommand(
+      "diff", "Compare two store files entry by entry; exit 0 when they hold the same, 1 when not");
+  diffCommand->add_option("A", diffBefore, "The store file compared from")->required();
+  diffCommand->add_option("B", diffAfter, "The store file compared to")->required();
+  diffCommand->callback([&] { chosen = [&] { return RunDiff(diffBefore, diffAfter, global.json); }; });
+
   CheckOptions check;
   CLI::App* checkCommand =
       app.add_subcommand("check", "Warn of what a store file holds that the store accepts but is likely a mistake");
@@ -163,7 +187,9 @@ int Run(int argc, char** argv) {
                    "'{\"Kind\": \"Real\", \"Name\": \"Range\", \"Value\": 10, \"Units\": \"V\"}'; "
                    "a member structure lists its own in \"DataComponents\"; once for each member")
       ->allow_extra_args(false);
-  addCommand->footer(kPathHelp);
+  addCommand->add_flag("--dry-run", add.dryRun, kDryRunHelp);
+  addCommand->footer(std::string("corvane add KIND --help lists KIND's properties; corvane kinds lists the kinds. ") +
+                     kPathHelp);
   addCommand->callback([&] {
     chosen = [&] {
       add.store = global.store;
@@ -177,6 +203,7 @@ int Run(int argc, char** argv) {
   setCommand->add_option("PATH", set.path, "Path of the entry")->required();
   setCommand->add_option("PROPERTY", set.property, "Property name")->required();
   setCommand->add_option("VALUE", set.value, "New value (a name for a reference; empty clears it)")->required();
+  setCommand->add_flag("--dry-run", set.dryRun, kDryRunHelp);
   setCommand->footer(kPathHelp);
   setCommand->callback([&] {
     chosen = [&] {
@@ -189,6 +216,7 @@ int Run(int argc, char** argv) {
   RemoveOptions removal;
   CLI::App* remove = app.add_subcommand("remove", "Remove an entry from its collection");
   remove->add_option("PATH", removal.path, "Path of the entry")->required();
+  remove->add_flag("--dry-run", removal.dryRun, kDryRunHelp);
   remove->footer(kPathHelp);
   remove->callback([&] {
     chosen = [&] {
@@ -203,6 +231,8 @@ int Run(int argc, char** argv) {
   bindCommand->add_option("SESSION", bind.session, "Session or driver session name")->required();
   CLI::Option* module = bindCommand->add_option("--module", bind.module, "Software module name (empty unbinds)");
   CLI::Option* asset = bindCommand->add_option("--asset", bind.asset, "Hardware asset name (empty unbinds)");
+  bindCommand->add_flag("--dry-run", bind.dryRun, kDryRunHelp);
+  bindCommand->footer(kBindHelp);
   bindCommand->callback([&] {
     chosen = [&] {
       bind.moduleGiven = module->count() > 0;
@@ -232,6 +262,12 @@ int Run(int argc, char** argv) {
   try {
     CheckCommandWord(app, argc, argv);
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // add KIND --help: add's help, then the kind's properties.
+    const Kind* kind = addCommand->parsed() ? FindKind(add.kind) : nullptr;
+    if (!kind) return app.exit(CLI::CallForHelp());
+    Print(addCommand->help(app.get_name()) + "\n" + PropertiesHelp(*kind));
+    return kSuccess;
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kSuccess : kUsage;

@@ -1,5 +1,6 @@
 #include "tools/corvane/object_model.h"
 
+#include "entries/usage_words.h"
 #include "store/store_shape.h"
 #include "tools/corvane/failure.h"
 #include "tools/corvane/name_rules.h"
@@ -188,7 +189,7 @@ std::string SettingContext(const std::string& name) { return "setting " + name +
 
 template <class I, class D>
 Property Text(const char* name, HRESULT (D::*get)(BSTR*), HRESULT (D::*put)(BSTR) = nullptr) {
-  Property property{name, nullptr, nullptr};
+  Property property{name, nullptr, nullptr, "text", {}};
   property.read = [get](IUnknown* object) -> Json {
     Bstr value;
     if (FAILED((Require<I>(object).get()->*get)(value.put()))) return ReadFailed();
@@ -203,14 +204,27 @@ Property Text(const char* name, HRESULT (D::*get)(BSTR*), HRESULT (D::*put)(BSTR
 
 // How each value type is shown and read from the command line.
 struct IntegerValue {
+  static constexpr const char* kType = "whole number";
+  static std::vector<std::string> Words() { return {}; }
   static Json Show(LONG value) { return value; }
   static LONG Parse(const std::string& text, const std::string& name) { return ParseInteger(text, name); }
 };
 struct RealValue {
+  static constexpr const char* kType = "number";
+  static std::vector<std::string> Words() { return {}; }
   static Json Show(DOUBLE value) { return value; }
   static DOUBLE Parse(const std::string& text, const std::string& name) { return ParseReal(text, name); }
 };
 struct BooleanValue {
+  static constexpr const char* kType = "true or false";
+  static std::vector<std::string> Words() {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < std::size(kTrueWords); ++i) {
+      words.emplace_back(kTrueWords[i]);
+      words.emplace_back(kFalseWords[i]);
+    }
+    return words;
+  }
   static Json Show(VARIANT_BOOL value) { return value != 0; }
   static VARIANT_BOOL Parse(const std::string& text, const std::string& name) {
     return ParseBoolean(text, name) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -228,7 +242,9 @@ Property Scalar(const char* name, HRESULT (D::*get)(T*), HRESULT (D::*put)(T)) {
           },
           [put, name](IUnknown* object, const std::string& value, IZelConfigStore*) {
             Check((Require<I>(object).get()->*put)(Form::Parse(value, name)), SettingContext(name));
-          }};
+          },
+          Form::kType,
+          Form::Words()};
 }
 
 template <class I, class D>
@@ -261,7 +277,9 @@ Property Reference(const char* name, HRESULT (D::*get)(T**), HRESULT (D::*putref
             if (!value.empty())
               target = Query<T>(OpenStoreCollection(store, collectionName)->Find(value).get());
             Check((Require<I>(object).get()->*putref)(target.get()), SettingContext(name));
-          }};
+          },
+          std::string("name of an entry of ") + collectionName + " (empty: none)",
+          {}};
 }
 
 std::vector<Property> SessionProperties() {
@@ -287,13 +305,21 @@ std::vector<Property> DriverSessionProperties() {
   return properties;
 }
 
+// The store takes these words in any letter case; binding copies only the Required settings.
+Property UsageWords(Property property) {
+  property.words = {std::string(corvane::kUsageNone), std::string(corvane::kUsageOptional),
+                    std::string(corvane::kUsageRequired)};
+  property.type = "text, in any letter case";
+  return property;
+}
+
 // What every kind of setting has, then the kind's own value properties.
 std::vector<Property> SettingProperties(std::vector<Property> own) {
   using D = IZelDataComponent;
   std::vector<Property> properties = {
       Text<D>("Name", &D::get_Name, &D::put_Name),
       Text<D>("Type", &D::get_Type),
-      Text<D>("UsedInSession", &D::get_UsedInSession, &D::put_UsedInSession),
+      UsageWords(Text<D>("UsedInSession", &D::get_UsedInSession, &D::put_UsedInSession)),
       Text<D>("Description", &D::get_Description, &D::put_Description),
       Boolean<D>("ReadOnly", &D::get_ReadOnly, &D::put_ReadOnly),
       Integer<D>("HelpContextID", &D::get_HelpContextID, &D::put_HelpContextID),
@@ -319,7 +345,8 @@ std::vector<Kind> BuildKinds() {
                     Integer<A>("MinorVersion", &A::get_MinorVersion, &A::put_MinorVersion),
                     Text<A>("Type", &A::get_Type, &A::put_Type)},
                    {},
-                   "PublishedAPIs"});
+                   "PublishedAPIs",
+                   "an interface a driver implements, known by its name, versions and type"});
   kinds.push_back({"module", "SoftwareModule", &CLSID_ZelSoftwareModule,
                    {Text<M>("Name", &M::get_Name, &M::put_Name),
                     Text<M>("Description", &M::get_Description, &M::put_Description),
@@ -335,75 +362,90 @@ std::vector<Kind> BuildKinds() {
                    {Child<M>("PublishedAPIs", &IZelSoftwareModule::get_PublishedAPIs),
                     Child<M>("DataComponents", &IZelSoftwareModule::get_DataComponents),
                     Child<M>("PhysicalNames", &IZelSoftwareModule::get_PhysicalNames)},
-                   ""});
+                   "",
+                   "a driver: its library paths, ProgID, the APIs it publishes and the settings it declares"});
   kinds.push_back({"asset", "HardwareAsset", &CLSID_ZelHardwareAsset,
                    {Text<H>("Name", &H::get_Name, &H::put_Name),
                     Text<H>("Description", &H::get_Description, &H::put_Description),
                     Text<H>("IOResourceDescriptor", &H::get_IOResourceDescriptor, &H::put_IOResourceDescriptor)},
                    {Child<H>("DataComponents", &H::get_DataComponents)},
-                   ""});
+                   "",
+                   "an instrument: how to reach it (its I/O resource descriptor) and its own settings"});
   kinds.push_back({"session", "Session", &CLSID_ZelSession, SessionProperties(),
                    {Child<IZelSession>("DataComponents", &IZelSession::get_DataComponents),
                     Child<IZelSession>("VirtualNames", &IZelSession::get_VirtualNames)},
-                   ""});
+                   "",
+                   "a software module and a hardware asset used together, with the settings the session gets"});
   kinds.push_back({"driver-session", "DriverSession", &CLSID_ZelDriverSession, DriverSessionProperties(),
                    {Child<IZelSession>("DataComponents", &IZelSession::get_DataComponents),
                     Child<IZelSession>("VirtualNames", &IZelSession::get_VirtualNames)},
-                   ""});
+                   "",
+                   "a session with the driver's own options as well (Cache, RangeCheck, Simulate, ...)"});
   kinds.push_back({"logical-name", "LogicalName", &CLSID_ZelLogicalName,
                    {Text<L>("Name", &L::get_Name, &L::put_Name),
                     Text<L>("Description", &L::get_Description, &L::put_Description),
                     Reference<L>("Session", &L::get_Session, &L::putref_Session, "Sessions")},
                    {},
-                   ""});
+                   "",
+                   "a name such as DMM1 that a program opens, standing for a session"});
   kinds.push_back({"boolean", "Boolean", &CLSID_ZelBoolean,
                    SettingProperties({Boolean<IZelBoolean>("Value", &IZelBoolean::get_Value, &IZelBoolean::put_Value)}),
                    {},
-                   "DataComponents"});
+                   "DataComponents",
+                   "a setting whose value is true or false"});
   kinds.push_back({"integer", "Integer", &CLSID_ZelInteger,
                    SettingProperties({Integer<IZelInteger>("Value", &IZelInteger::get_Value, &IZelInteger::put_Value),
                                       Text<IZelInteger>("Units", &IZelInteger::get_Units, &IZelInteger::put_Units)}),
                    {},
-                   "DataComponents"});
+                   "DataComponents",
+                   "a setting whose value is a whole number, with its units"});
   kinds.push_back({"real", "Real", &CLSID_ZelReal,
                    SettingProperties({Real<IZelReal>("Value", &IZelReal::get_Value, &IZelReal::put_Value),
                                       Text<IZelReal>("Units", &IZelReal::get_Units, &IZelReal::put_Units)}),
                    {},
-                   "DataComponents"});
+                   "DataComponents",
+                   "a setting whose value is a number, with its units"});
   kinds.push_back({"string", "String", &CLSID_ZelString,
                    SettingProperties({Text<IZelString>("Value", &IZelString::get_Value, &IZelString::put_Value)}),
                    {},
-                   "DataComponents"});
+                   "DataComponents",
+                   "a setting whose value is text"});
   kinds.push_back(
       {"api-reference", "APIReference", &CLSID_ZelAPIReference,
        SettingProperties({Text<IZelAPIReference>("Value", &IZelAPIReference::get_Value, &IZelAPIReference::put_Value),
                           Reference<IZelAPIReference>("PublishedAPI", &IZelAPIReference::get_PublishedAPI,
                                                       &IZelAPIReference::putref_PublishedAPI, "PublishedAPIs")}),
        {},
-       "DataComponents"});
+       "DataComponents",
+                   "a setting that names a published API"});
   kinds.push_back({"structure", "Structure", &CLSID_ZelStructure, SettingProperties({}),
                    {Child<IZelStructure>("DataComponents", &IZelStructure::get_DataComponents)},
-                   "DataComponents"});
+                   "DataComponents",
+                   "a setting that groups other settings, its members"});
   kinds.push_back({"physical-name", "PhysicalName", &CLSID_ZelPhysicalName,
                    {Text<PN>("Name", &PN::get_Name, &PN::put_Name), Text<PN>("RCName", &PN::get_RCName, &PN::put_RCName)},
                    {Child<PN>("PhysicalNames", &PN::get_PhysicalNames), Child<PN>("PhysicalRanges", &PN::get_PhysicalRanges)},
-                   "PhysicalNames"});
+                   "PhysicalNames",
+                   "a module's name for a part of its instrument (a channel), with ranges of indexes"});
   kinds.push_back({"physical-range", "PhysicalRange", &CLSID_ZelPhysicalRange,
                    {Text<PR>("Name", &PR::get_Name, &PR::put_Name), Integer<PR>("Min", &PR::get_Min, &PR::put_Min),
                     Integer<PR>("Max", &PR::get_Max, &PR::put_Max)},
                    {},
-                   "PhysicalRanges"});
+                   "PhysicalRanges",
+                   "a range of indexes of a physical name (Min to Max)"});
   kinds.push_back({"virtual-name", "VirtualName", &CLSID_ZelVirtualName,
                    {Text<VN>("Name", &VN::get_Name, &VN::put_Name), Text<VN>("MapTo", &VN::get_MapTo, &VN::put_MapTo)},
                    {Child<VN>("VirtualRanges", &VN::get_VirtualRanges)},
-                   "VirtualNames"});
+                   "VirtualNames",
+                   "a session's own name for a physical name of its module (MapTo)"});
   kinds.push_back({"virtual-range", "VirtualRange", &CLSID_ZelVirtualRange,
                    {Text<VR>("Name", &VR::get_Name, &VR::put_Name), Integer<VR>("Min", &VR::get_Min, &VR::put_Min),
                     Integer<VR>("Max", &VR::get_Max, &VR::put_Max),
                     Integer<VR>("StartingPhysicalIndex", &VR::get_StartingPhysicalIndex,
                                 &VR::put_StartingPhysicalIndex)},
                    {},
-                   "VirtualRanges"});
+                   "VirtualRanges",
+                   "a range of a virtual name and the physical index it starts at"});
   // Every new name and every rename passes the tool's rules for names before it reaches the store.
   for (Kind& kind : kinds)
     for (Property& property : kind.properties)
@@ -469,6 +511,13 @@ const Kind* KindOf(IUnknown* object) {
     if (SUCCEEDED(object->QueryInterface(iid, probe.put_void()))) return FindKind(typeName);
   }
   return nullptr;
+}
+
+ComPtr<IUnknown> CreateObject(const Kind& kind) {
+  ComPtr<IUnknown> object;
+  Check(CoCreateInstance(*kind.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()),
+        "cannot create " + WithArticle(kind.typeName));
+  return object;
 }
 
 std::vector<std::string> StoreCollectionNames() {

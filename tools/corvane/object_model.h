@@ -46,6 +46,10 @@ struct Property {
   std::function<Json(IUnknown*)> read;  // null when it cannot be read
   // Null when it cannot be set; value is the text the user typed. Throws CommandFailure.
   std::function<void(IUnknown*, const std::string& value, IZelConfigStore* store)> write;
+  // What its values are, in the words the help uses ("text", "whole number").
+  std::string type;
+  // The only words write takes, when it takes only some; empty when any value of its type will do.
+  std::vector<std::string> words;
 };
 
 struct ChildCollection {
@@ -62,6 +66,8 @@ struct Kind {
   // The kind of collection a new object of this kind joins inside a parent, or empty for the
   // store's own collection of it.
   std::string parentCollection;
+  // One line for `kinds` and the help: what such an object is.
+  std::string description;
 
   const Property* FindProperty(std::string_view name) const;
   const ChildCollection* FindChild(std::string_view name) const;
@@ -72,6 +78,9 @@ const std::vector<Kind>& Kinds();
 const Kind* FindKind(std::string_view word);
 // The kind of a live object; never null for an object of the store.
 const Kind* KindOf(IUnknown* object);
+
+// A new object of that kind, in no store yet, with the defaults the store gives it.
+ComPtr<IUnknown> CreateObject(const Kind& kind);
 
 // The store's six collections, by name.
 std::vector<std::string> StoreCollectionNames();

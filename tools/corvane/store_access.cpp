@@ -48,12 +48,15 @@ ComPtr<IZelConfigStore> ReadStore(const std::string& file) {
 
 // The library's edit holds the file's lock from the read to the save, and refuses to save over a
 // change made meanwhile by a writer that did not take the lock.
-std::string EditStore(const std::string& file, const std::function<std::string(IZelConfigStore*)>& change) {
+std::string EditStore(const std::string& file, const std::function<std::string(IZelConfigStore*)>& change,
+                      bool dryRun) {
   corvane::StoreEdit edit(file);
   Check(edit.status(), "cannot read the store file " + file);
   ComPtr<IZelConfigStore> store;
   Check(edit.Store(store.put()), "cannot read the store file " + file);
   std::string done = change(store.get());
+  // An edit closed without its commit writes nothing.
+  if (dryRun) return done + "dry run: nothing was written to " + file + "\n";
   Check(edit.Commit(), "cannot save the store file " + file);
   return done;
 }

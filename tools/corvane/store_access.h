@@ -21,8 +21,11 @@ std::string StoreFileSource(const std::string& named);
 ComPtr<IZelConfigStore> ReadStore(const std::string& file);
 
 // Locks file, reads it, applies change (which returns what it did, for the user) and saves the
-// store back atomically. A change that throws leaves the file untouched.
-std::string EditStore(const std::string& file, const std::function<std::string(IZelConfigStore*)>& change);
+// store back atomically. A change that throws leaves the file untouched, and so does a dry run,
+// which makes the change to the store read (so that every rule of the store still judges it) under
+// the same lock, and does not save it.
+std::string EditStore(const std::string& file, const std::function<std::string(IZelConfigStore*)>& change,
+                      bool dryRun = false);
 
 // The schema that comes with the tool, for `init`.
 std::string ShippedSchemaFile();

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace corvane_cli {
 namespace {
@@ -57,8 +58,8 @@ double ParseReal(std::string_view text, std::string_view what) {
 
 bool ParseBoolean(std::string_view text, std::string_view what) {
   const std::string word = Lower(text);
-  if (word == "true" || word == "yes" || word == "on" || word == "1") return true;
-  if (word == "false" || word == "no" || word == "off" || word == "0") return false;
+  if (std::find(std::begin(kTrueWords), std::end(kTrueWords), word) != std::end(kTrueWords)) return true;
+  if (std::find(std::begin(kFalseWords), std::end(kFalseWords), word) != std::end(kFalseWords)) return false;
   NotA("true or false", text, what);
 }
 

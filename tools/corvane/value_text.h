@@ -11,7 +11,11 @@ namespace corvane_cli {
 
 LONG ParseInteger(std::string_view text, std::string_view what);
 double ParseReal(std::string_view text, std::string_view what);
-// true/false, yes/no, on/off, 1/0, in any letter case.
+// The words ParseBoolean takes, true's before false's in each pair: true/false, yes/no, on/off, 1/0.
+inline constexpr std::string_view kTrueWords[] = {"true", "yes", "on", "1"};
+inline constexpr std::string_view kFalseWords[] = {"false", "no", "off", "0"};
+
+// One of kTrueWords or kFalseWords, in any letter case.
 bool ParseBoolean(std::string_view text, std::string_view what);
 
 }  // namespace corvane_cli
