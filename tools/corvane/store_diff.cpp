@@ -12,11 +12,13 @@ struct Entry {
   ComPtr<IUnknown> object;
 };
 
-std::vector<Entry> EntriesOf(Collection& collection) {
+// The entries of a collection, but those of the kind left out.
+std::vector<Entry> EntriesOf(Collection& collection, const Kind* leftOut) {
   std::vector<Entry> entries;
   const long count = collection.Count();
   for (long position = 1; position <= count; ++position)
-    if (ComPtr<IUnknown> object = collection.At(position)) entries.push_back({SegmentOf(object.get()), object});
+    if (ComPtr<IUnknown> object = collection.At(position); object && KindOf(object.get()) != leftOut)
+      entries.push_back({SegmentOf(object.get()), object});
   return entries;
 }
 
@@ -34,8 +36,8 @@ class Comparison {
  public:
   std::vector<Difference> differences;
 
-  void Collections(const std::string& path, Collection& before, Collection& after) {
-    const std::vector<Entry> old = EntriesOf(before), now = EntriesOf(after);
+  void Collections(const std::string& path, Collection& before, Collection& after, const Kind* leftOut = nullptr) {
+    const std::vector<Entry> old = EntriesOf(before, leftOut), now = EntriesOf(after, leftOut);
     const std::map<Occurrence, size_t> oldPositions = Positions(old), newPositions = Positions(now);
     std::map<std::string, int> seen;
     for (const Entry& entry : old)
@@ -88,8 +90,11 @@ const char* Word(Difference::Change change) {
 
 std::vector<Difference> CompareStores(IZelConfigStore* before, IZelConfigStore* after) {
   Comparison comparison;
+  // The store's Sessions hold its driver sessions too; each is told once, under DriverSessions.
+  const Kind* driverSession = FindKind("driver-session");
   for (const std::string& name : StoreCollectionNames())
-    comparison.Collections(name, *OpenStoreCollection(before, name), *OpenStoreCollection(after, name));
+    comparison.Collections(name, *OpenStoreCollection(before, name), *OpenStoreCollection(after, name),
+                           name == "Sessions" ? driverSession : nullptr);
   return std::move(comparison.differences);
 }
 
