@@ -83,8 +83,8 @@ constexpr const char* kName = "-o filenames\n";             // readline quotes
 TEST_F(CompletionTest, CommandsOptionsAndKinds) {
   ExpectCompletions({
              {{"corvane", ""},
-              {"init", "where", "show", "ls", "resolve", "check", "validate", "add", "set", "remove", "bind",
-               "register", "unregister", "help"},
+              {"init", "where", "show", "ls", "resolve", "check", "validate", "diff", "kinds", "add", "set", "remove",
+               "bind", "register", "unregister", "help"},
               ""},
              {{"corvane", "--"}, {"--help", "--version", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "re"}, {"resolve", "remove", "register"}, ""},
@@ -92,10 +92,11 @@ TEST_F(CompletionTest, CommandsOptionsAndKinds) {
              {{"corvane", "--store", "x.xml", "sh"}, {"show"}, ""},
              {{"corvane", "show", "--"}, {"--help", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "bind", "BenchDmmSession", "--"},
-              {"--help", "--module", "--asset", "--store", "--json", "--quiet", "--no-color"},
+              {"--help", "--module", "--asset", "--dry-run", "--store", "--json", "--quiet", "--no-color"},
               ""},
              {{"corvane", "init", "--"}, {"--help", "--data-dir", "--master", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "check", "--"}, {"--help", "--strict", "--store", "--json", "--quiet", "--no-color"}, ""},
+             {{"corvane", "remove", "--"}, {"--help", "--dry-run", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "add", ""},
               {"api", "module", "asset", "session", "driver-session", "logical-name", "boolean", "integer", "real",
                "string", "api-reference", "structure", "physical-name", "physical-range", "virtual-name",

@@ -141,7 +141,7 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve check validate add set remove bind register unregister help"
+  local commands="init where show ls resolve check validate diff kinds add set remove bind register unregister help"
   local everywhere="--store --json --quiet --no-color"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
@@ -194,12 +194,18 @@ _corvane() {
     local options="--help"
     case $command in
       init) options+=" --data-dir --master" ;;
-      add) options+=" --in --member" ;;
-      bind) options+=" --module --asset" ;;
+      add) options+=" --in --member --dry-run" ;;
+      set | remove) options+=" --dry-run" ;;
+      bind) options+=" --module --asset --dry-run" ;;
       check) options+=" --strict" ;;
     esac
     options+=" $everywhere"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return
+  fi
+  # diff's two files.
+  if [[ $command == diff ]] && ((position < 2)); then
+    _corvane_complete_files -f
     return
   fi
   ((position == 0)) || return
