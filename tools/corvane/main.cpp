@@ -42,7 +42,7 @@ void AddGlobalOptions(CLI::App* command, GlobalOptions& global) {
     command->add_option("--store", global.store, "Store file to use (default: CORVANEDEFAULT, else the master store)")
         ->group(kGlobalGroup);
   if (!command->get_option_no_throw("--json"))
-    command->add_flag("--json", global.json, "Print JSON (where, show, resolve)")->group(kGlobalGroup);
+    command->add_flag("--json", global.json, "Print JSON (where, show, resolve, check, kinds, diff)")->group(kGlobalGroup);
   if (!command->get_option_no_throw("--quiet"))
     command->add_flag("--quiet,-q", global.quiet, "Print nothing when an edit succeeds")->group(kGlobalGroup);
   if (!command->get_option_no_throw("--no-color"))
