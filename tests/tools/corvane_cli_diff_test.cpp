@@ -2,6 +2,8 @@
 // line in the tool's paths, and the exit status says whether they differ.
 #include "tools/station_fixture.h"
 
+#include <algorithm>
+
 namespace cli_testing {
 namespace {
 
@@ -47,6 +49,19 @@ TEST_F(DiffTest, TellsEachAddedRemovedAndChangedEntry) {
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
   }
+}
+
+// The store's own description has no path: it is the store's.
+TEST_F(DiffTest, TellsTheStoresOwnDescription) {
+  std::string text = ReadAll(Before());
+  const size_t from = text.find("<Description>") + std::string("<Description>").size();
+  text.replace(from, text.find("</Description>") - from, "Bench 3");
+  WriteAll(Master(), text);
+  const CliResult result = Run({"diff", Before().string(), Master().string()});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_TRUE(result.out.starts_with("changed Description: \"")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("\" -> \"Bench 3\"\n")) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
 }
 
 TEST_F(DiffTest, JsonListsTheSameDifferences) {

@@ -2,6 +2,7 @@
 // all come from the table the edits use (which `kinds --json` prints), so none can drift from it.
 #include "tools/cli_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace cli_testing {

@@ -2,6 +2,8 @@
 
 #include "tools/corvane/object_path.h"
 
+#include <platform/bstr_string.h>
+
 #include <map>
 
 namespace corvane_cli {
@@ -90,6 +92,14 @@ const char* Word(Difference::Change change) {
 
 std::vector<Difference> CompareStores(IZelConfigStore* before, IZelConfigStore* after) {
   Comparison comparison;
+  // The store's own description is the one property of the store a file's author writes; its name,
+  // vendor and revision are the library's, and its locations say where it was read.
+  const auto description = [](IZelConfigStore* store) {
+    cvplat::Bstr text;
+    return SUCCEEDED(store->get_Description(text.put())) ? Json(text.utf8()) : Json(nullptr);
+  };
+  if (Json old = description(before), now = description(after); old != now)
+    comparison.differences.push_back({Difference::Change::Changed, "", "Description", old, now});
   // The store's Sessions hold its driver sessions too; each is told once, under DriverSessions.
   const Kind* driverSession = FindKind("driver-session");
   for (const std::string& name : StoreCollectionNames())
@@ -101,7 +111,7 @@ std::vector<Difference> CompareStores(IZelConfigStore* before, IZelConfigStore* 
 std::string DifferenceLine(const Difference& difference) {
   std::string line = std::string(Word(difference.change)) + " " + difference.path;
   if (difference.change == Difference::Change::Changed)
-    line.append(" ").append(difference.property).append(": ").append(difference.before.dump()).append(" -> ").append(
+    line.append(difference.path.empty() ? "" : " ").append(difference.property).append(": ").append(difference.before.dump()).append(" -> ").append(
         difference.after.dump());
   return line + "\n";
 }

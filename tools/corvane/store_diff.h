@@ -12,7 +12,7 @@ namespace corvane_cli {
 struct Difference {
   enum class Change { Added, Removed, Changed };
   Change change;
-  std::string path;      // the entry, as the tool's paths name it
+  std::string path;      // the entry, as the tool's paths name it; empty for the store itself
   std::string property;  // for Changed
   Json before, after;    // for Changed: the values as show --json prints them
 };
