@@ -1,8 +1,8 @@
 // diff compares two stores through the object model: what was added, removed or changed, one a
 // line in the tool's paths, and the exit status says whether they differ.
-#include "tools/station_fixture.h"
-
 #include <algorithm>
+
+#include "tools/station_fixture.h"
 
 namespace cli_testing {
 namespace {

@@ -13,16 +13,20 @@ struct EditCase {
 };
 
 const EditCase kEdits[] = {
-    {{"add", "asset", "Scope", "IOResourceDescriptor=TCPIP::10.0.0.9::INSTR"}, "added HardwareAsset Scope in HardwareAssets\n"},
-    {{"add", "structure", "Trigger", "--member", R"({"Kind": "String", "Name": "Source", "Value": "Bus"})", "--in",
+    {{"add", "asset", "Scope", "IOResourceDescriptor=TCPIP::10.0.0.9::INSTR"},
+     "added HardwareAsset Scope in HardwareAssets\n"},
+    {{"add", "structure", "Trigger", "--member",
+      R"({"Kind": "String", "Name": "Source", "Value": "Bus"})", "--in",
       "DriverSessions/BenchDmmSession"},
      "added Structure Trigger in DriverSessions/BenchDmmSession/DataComponents\n"},
     {{"set", "DriverSessions/BenchDmmSession", "Description", "new"},
      "set Description of DriverSessions/BenchDmmSession to \"new\"\n"},
     {{"remove", "LogicalNames/DMM1"}, "removed LogicalNames/DMM1\n"},
-    {{"bind", "BenchDmmSession", "--module", ""}, "unbound the software module of BenchDmmSession\n"},
+    {{"bind", "BenchDmmSession", "--module", ""},
+     "unbound the software module of BenchDmmSession\n"},
     {{"bind", "BenchDmmSession", "--asset", "", "--module", "ACME34401"},
-     "bound BenchDmmSession to the software module ACME34401\nunbound the hardware asset of BenchDmmSession\n"},
+     "bound BenchDmmSession to the software module ACME34401\nunbound the hardware asset of "
+     "BenchDmmSession\n"},
 };
 
 std::vector<std::string> With(std::vector<std::string> args, const std::string& option) {

@@ -27,7 +27,9 @@ std::string Joined(const std::vector<std::string>& words, const char* last) {
   return text;
 }
 
-std::string ShownDefault(const Json& value) { return value.is_null() ? "none" : value.dump(); }
+std::string ShownDefault(const Json& value) {
+  return value.is_null() ? "none" : value.dump();
+}
 
 }  // namespace
 
@@ -42,7 +44,10 @@ std::string KindsText() {
   for (const Kind& kind : Kinds()) width = std::max(width, kind.word.size());
   std::string text;
   for (const Kind& kind : Kinds())
-    text.append(kind.word).append(width + 2 - kind.word.size(), ' ').append(kind.description).append("\n");
+    text.append(kind.word)
+        .append(width + 2 - kind.word.size(), ' ')
+        .append(kind.description)
+        .append("\n");
   return text;
 }
 
@@ -66,14 +71,17 @@ Json KindsJson() {
 }
 
 std::string PropertiesHelp(const Kind& kind) {
-  std::string text = WithArticle(kind.typeName) + ": " + kind.description + ".\nIt goes into " + PlaceOf(kind) +
-                     ".\nProperties (PROPERTY=VALUE; NAME gives Name):\n";
+  std::string text = WithArticle(kind.typeName) + ": " + kind.description + ".\nIt goes into " +
+                     PlaceOf(kind) + ".\nProperties (PROPERTY=VALUE; NAME gives Name):\n";
   const std::vector<PropertyFacts> all = FactsOf(kind);
   size_t width = 0;
   for (const PropertyFacts& facts : all) width = std::max(width, facts.property->name.size());
   for (const PropertyFacts& facts : all) {
     const Property& property = *facts.property;
-    text.append("  ").append(property.name).append(width + 2 - property.name.size(), ' ').append(property.type);
+    text.append("  ")
+        .append(property.name)
+        .append(width + 2 - property.name.size(), ' ')
+        .append(property.type);
     if (!property.words.empty()) text.append(": ").append(Joined(property.words, " or "));
     if (!property.write) text.append("; read-only");
     text.append("; default ").append(ShownDefault(facts.defaultValue)).append("\n");

@@ -1,10 +1,10 @@
-// What the tool tells of its kinds and their properties (`kinds`, `add KIND --help`), drawn from the
-// same table the edits use, with the defaults a new object of the store really has.
+// What the tool tells of its kinds and their properties (`kinds`, `add KIND --help`), drawn from
+// the same table the edits use, with the defaults a new object of the store really has.
 #pragma once
 
-#include "tools/corvane/object_model.h"
-
 #include <string>
+
+#include "tools/corvane/object_model.h"
 
 namespace corvane_cli {
 

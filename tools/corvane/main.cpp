@@ -23,8 +23,8 @@ constexpr const char* kPathHelp =
 
 constexpr const char* kBindHelp =
     "How settings reach a session: binding a session to a software module copies the module's settings "
-    "whose UsedInSession is Required into the session; Optional and None settings are not copied. Inside "
-    "structures, only the one named exactly \"Configurable Initial Settings\" is copied, with its Required "
+    "whose UsedInSession is Required into the session; Optional and None settings are not copied. Of the "
+    "module's structures, only the one named exactly \"Configurable Initial Settings\" is copied, with its Required "
     "members; a structure of any other name (\"Channel Defaults\") never reaches the session. The copies are "
     "made when the session is bound: a setting added to the module later reaches its sessions only when each "
     "is bound to the module again (corvane bind SESSION --module MODULE), which brings the new settings and "

@@ -1,10 +1,10 @@
 #include "tools/corvane/store_diff.h"
 
-#include "tools/corvane/object_path.h"
-
 #include <platform/bstr_string.h>
 
 #include <map>
+
+#include "tools/corvane/object_path.h"
 
 namespace corvane_cli {
 namespace {
@@ -19,7 +19,8 @@ std::vector<Entry> EntriesOf(Collection& collection, const Kind* leftOut) {
   std::vector<Entry> entries;
   const long count = collection.Count();
   for (long position = 1; position <= count; ++position)
-    if (ComPtr<IUnknown> object = collection.At(position); object && KindOf(object.get()) != leftOut)
+    if (ComPtr<IUnknown> object = collection.At(position);
+        object && KindOf(object.get()) != leftOut)
       entries.push_back({SegmentOf(object.get()), object});
   return entries;
 }
@@ -30,7 +31,8 @@ using Occurrence = std::pair<std::string, int>;
 std::map<Occurrence, size_t> Positions(const std::vector<Entry>& entries) {
   std::map<Occurrence, size_t> positions;
   std::map<std::string, int> seen;
-  for (size_t i = 0; i < entries.size(); ++i) positions[{entries[i].segment, seen[entries[i].segment]++}] = i;
+  for (size_t i = 0; i < entries.size(); ++i)
+    positions[{entries[i].segment, seen[entries[i].segment]++}] = i;
   return positions;
 }
 
@@ -38,7 +40,8 @@ class Comparison {
  public:
   std::vector<Difference> differences;
 
-  void Collections(const std::string& path, Collection& before, Collection& after, const Kind* leftOut = nullptr) {
+  void Collections(const std::string& path, Collection& before, Collection& after,
+                   const Kind* leftOut = nullptr) {
     const std::vector<Entry> old = EntriesOf(before, leftOut), now = EntriesOf(after, leftOut);
     const std::map<Occurrence, size_t> oldPositions = Positions(old), newPositions = Positions(now);
     std::map<std::string, int> seen;
@@ -63,7 +66,8 @@ class Comparison {
   void Entries(const std::string& path, IUnknown* before, IUnknown* after) {
     const Kind* oldKind = KindOf(before);
     const Kind* newKind = KindOf(after);
-    // A setting that changed kind under the same name (an Integer become a Real) is another setting.
+    // A setting that changed kind under the same name (an Integer become a Real) is another
+    // setting.
     if (oldKind != newKind || !newKind) {
       differences.push_back({Difference::Change::Removed, path, {}, {}, {}});
       differences.push_back({Difference::Change::Added, path, {}, {}, {}});
@@ -72,7 +76,8 @@ class Comparison {
     for (const Property& property : newKind->properties) {
       if (!property.read) continue;
       Json old = property.read(before), now = property.read(after);
-      if (old != now) differences.push_back({Difference::Change::Changed, path, property.name, old, now});
+      if (old != now)
+        differences.push_back({Difference::Change::Changed, path, property.name, old, now});
     }
     for (const ChildCollection& child : newKind->children)
       Collections(path + "/" + child.name, *child.open(before), *child.open(after));
@@ -81,9 +86,12 @@ class Comparison {
 
 const char* Word(Difference::Change change) {
   switch (change) {
-    case Difference::Change::Added: return "added";
-    case Difference::Change::Removed: return "removed";
-    case Difference::Change::Changed: break;
+    case Difference::Change::Added:
+      return "added";
+    case Difference::Change::Removed:
+      return "removed";
+    case Difference::Change::Changed:
+      break;
   }
   return "changed";
 }
@@ -103,7 +111,8 @@ std::vector<Difference> CompareStores(IZelConfigStore* before, IZelConfigStore* 
   // The store's Sessions hold its driver sessions too; each is told once, under DriverSessions.
   const Kind* driverSession = FindKind("driver-session");
   for (const std::string& name : StoreCollectionNames())
-    comparison.Collections(name, *OpenStoreCollection(before, name), *OpenStoreCollection(after, name),
+    comparison.Collections(name, *OpenStoreCollection(before, name),
+                           *OpenStoreCollection(after, name),
                            name == "Sessions" ? driverSession : nullptr);
   return std::move(comparison.differences);
 }
@@ -111,8 +120,12 @@ std::vector<Difference> CompareStores(IZelConfigStore* before, IZelConfigStore* 
 std::string DifferenceLine(const Difference& difference) {
   std::string line = std::string(Word(difference.change)) + " " + difference.path;
   if (difference.change == Difference::Change::Changed)
-    line.append(difference.path.empty() ? "" : " ").append(difference.property).append(": ").append(difference.before.dump()).append(" -> ").append(
-        difference.after.dump());
+    line.append(difference.path.empty() ? "" : " ")
+        .append(difference.property)
+        .append(": ")
+        .append(difference.before.dump())
+        .append(" -> ")
+        .append(difference.after.dump());
   return line + "\n";
 }
 

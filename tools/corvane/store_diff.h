@@ -2,10 +2,10 @@
 // the tool's paths and properties, whatever the files' layout, ids or order of attributes.
 #pragma once
 
-#include "tools/corvane/object_model.h"
-
 #include <string>
 #include <vector>
+
+#include "tools/corvane/object_model.h"
 
 namespace corvane_cli {
 
