@@ -73,5 +73,25 @@ TEST_F(DryRunTest, ARefusedEditIsRefusedAlike) {
   }
 }
 
+// init changes the machine's settings and writes the master store: a dry run of it says what the
+// real one then says, and leaves no registry file, data folder, schema or store behind.
+class InitDryRunTest : public CliTest {};
+
+TEST_F(InitDryRunTest, SaysWhatInitWouldDoAndDoesNothing) {
+  const std::vector<std::string> init = {"init", "--data-dir", DataFolder().string()};
+  const std::string dry = Succeed(With(init, "--dry-run")).out;
+  EXPECT_FALSE(fs::exists(RegistryFile()));
+  EXPECT_FALSE(fs::exists(DataFolder()));
+  const std::string real = Succeed(init).out;
+  EXPECT_EQ(dry, real + "dry run: nothing was written\n");
+  ASSERT_TRUE(fs::is_regular_file(Master()));
+  // Once set up, a dry run finds everything in place, as init does.
+  const std::string registry = ReadAll(RegistryFile());
+  const std::string master = ReadAll(Master());
+  EXPECT_EQ(Succeed(With(init, "--dry-run")).out, Succeed(init).out + "dry run: nothing was written\n");
+  EXPECT_EQ(ReadAll(RegistryFile()), registry);
+  EXPECT_EQ(ReadAll(Master()), master);
+}
+
 }  // namespace
 }  // namespace cli_testing

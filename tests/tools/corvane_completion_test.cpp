@@ -94,7 +94,7 @@ TEST_F(CompletionTest, CommandsOptionsAndKinds) {
              {{"corvane", "bind", "BenchDmmSession", "--"},
               {"--help", "--module", "--asset", "--dry-run", "--store", "--json", "--quiet", "--no-color"},
               ""},
-             {{"corvane", "init", "--"}, {"--help", "--data-dir", "--master", "--store", "--json", "--quiet", "--no-color"}, ""},
+             {{"corvane", "init", "--"}, {"--help", "--data-dir", "--master", "--dry-run", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "check", "--"}, {"--help", "--strict", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "remove", "--"}, {"--help", "--dry-run", "--store", "--json", "--quiet", "--no-color"}, ""},
              {{"corvane", "add", ""},

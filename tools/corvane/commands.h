@@ -19,6 +19,7 @@ struct GlobalOptions {
 struct InitOptions {
   std::string dataDir;
   std::string master;
+  bool dryRun = false;  // say what would be set up, change nothing
 };
 struct ShowOptions {
   std::string store;

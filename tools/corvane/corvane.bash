@@ -193,7 +193,7 @@ _corvane() {
   if [[ $cur == -* ]]; then
     local options="--help"
     case $command in
-      init) options+=" --data-dir --master" ;;
+      init) options+=" --data-dir --master --dry-run" ;;
       add) options+=" --in --member --dry-run" ;;
       set | remove) options+=" --dry-run" ;;
       bind) options+=" --module --asset --dry-run" ;;

@@ -31,11 +31,12 @@ std::string Contents(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Sets a machine setting unless both views already hold the value; says which.
-std::string Settle(const MachineSetting& setting, const std::string& value) {
+// Sets a machine setting unless both views already hold the value (or this is a dry run); says
+// which.
+std::string Settle(const MachineSetting& setting, const std::string& value, bool dryRun) {
   const SettingViews views = ReadSetting(setting);
   if (views.agreed() == value) return std::string(setting.value) + " is already " + value + "\n";
-  WriteSetting(setting, value);
+  if (!dryRun) WriteSetting(setting, value);
   return std::string(setting.value) + " set to " + value + " in both registry views\n";
 }
 
@@ -49,25 +50,27 @@ int RunInit(const InitOptions& options) {
   const std::string dataFolder =
       Absolute(!options.dataDir.empty() ? options.dataDir : dataViews.agreed().value_or(kDefaultDataFolder));
   std::error_code error;
+  // A dry run makes the same choices and says the same, and creates, copies and writes nothing.
+  const bool write = !options.dryRun;
   if (!fs::is_directory(dataFolder, error)) {
-    if (!fs::create_directories(dataFolder, error) && error)
+    if (write && !fs::create_directories(dataFolder, error) && error)
       throw CommandFailure("cannot create the data folder " + dataFolder + ": " + error.message());
     report += "created the data folder " + dataFolder + "\n";
   }
-  report += Settle(kDataFolderSetting, dataFolder);
+  report += Settle(kDataFolderSetting, dataFolder, options.dryRun);
 
   const SettingViews masterViews = ReadSetting(kMasterStoreSetting);
   const std::string master = Absolute(
       !options.master.empty() ? options.master
                               : masterViews.agreed().value_or((fs::path(dataFolder) / kMasterFileName).string()));
-  report += Settle(kMasterStoreSetting, master);
+  report += Settle(kMasterStoreSetting, master, options.dryRun);
 
   const fs::path shipped = ShippedSchemaFile();
   const fs::path schema = fs::path(dataFolder) / kSchemaFileName;
   if (fs::exists(schema, error) && Contents(schema) == Contents(shipped)) {
     report += "the schema is already in " + dataFolder + "\n";
   } else {
-    if (!fs::copy_file(shipped, schema, fs::copy_options::overwrite_existing, error))
+    if (write && !fs::copy_file(shipped, schema, fs::copy_options::overwrite_existing, error))
       throw CommandFailure("cannot copy the schema into " + dataFolder + ": " + error.message());
     report += "copied the schema " + std::string(kSchemaFileName) + " into " + dataFolder + "\n";
   }
@@ -76,10 +79,13 @@ int RunInit(const InitOptions& options) {
     report += "the master store " + master + " already exists\n";
   } else {
     // Created after the settings are written: a store reads them when it is created.
-    ComPtr<IZelConfigStore> store = CreateStore();
-    Check(store->Serialize(cvplat::Bstr::FromUtf8(master).get()), "cannot write the empty master store " + master);
+    if (write) {
+      ComPtr<IZelConfigStore> store = CreateStore();
+      Check(store->Serialize(cvplat::Bstr::FromUtf8(master).get()), "cannot write the empty master store " + master);
+    }
     report += "wrote an empty master store " + master + "\n";
   }
+  if (options.dryRun) report += "dry run: nothing was written\n";
   Print(report);
   return kSuccess;
 }

@@ -104,6 +104,7 @@ int Run(int argc, char** argv) {
   CLI::App* initCommand = app.add_subcommand("init", "Set up the data folder, the schema and an empty master store");
   initCommand->add_option("--data-dir", init.dataDir, "Data folder (default: the one set, else /var/lib/corvane)");
   initCommand->add_option("--master", init.master, "Master store file (default: the one set, else in the data folder)");
+  initCommand->add_flag("--dry-run", init.dryRun, "Show what init would set up and change nothing");
   initCommand->callback([&] { chosen = [&] { return RunInit(init); }; });
 
   CLI::App* where = app.add_subcommand("where", "Show the registry file, data folder and store locations");
