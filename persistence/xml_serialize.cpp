@@ -340,12 +340,10 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
       if (object.referencedId >= 1 && outputs) {
         outputs->id = object.referencedId;
         outputs->object = nullptr;
-        const auto found = context.references.find(object.referencedId);
-        if (found == context.references.end()) return E_ZELCONFIG_REFERENCE_NOT_FOUND;
-        outputs->object = found->second.get();
-        return S_OK;
+        outputs->object = context.references.Find(object.referencedId);
+        return outputs->object ? S_OK : E_ZELCONFIG_REFERENCE_NOT_FOUND;
       }
-      if (object.definedId > 0 && identity) context.references[object.definedId] = cvplat::ComPtr<IUnknown>(identity);
+      if (object.definedId > 0 && identity) context.references.Define(object.definedId, identity);
     }
     // Only a value element's text is gathered: an object element's would be the whole subtree.
     const std::string_view name = NodeName(node);

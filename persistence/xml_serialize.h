@@ -6,6 +6,8 @@
 #include <platform/com_ptr.h>
 #include <platform/guid.h>
 
+#include "persistence/reference_table.h"
+
 #include <initializer_list>
 #include <unordered_map>
 #include <span>
@@ -59,7 +61,7 @@ struct WriteContext {
 
 // One read under way: every object defined so far, by reference id.
 struct ReadContext {
-  std::unordered_map<LONG, cvplat::ComPtr<IUnknown>> references;
+  ReferenceTable references;
 };
 
 // What loading an object element found when the element was a reference.
