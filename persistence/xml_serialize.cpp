@@ -281,23 +281,31 @@ void XMLSerialize::WriteInteger(_xmlNode* parent, WriteContext& context, std::st
   context.document->AppendTextElement(parent, element, std::to_string(value));
 }
 
+namespace {
+
+void LoadValue(XMLSerialize& object, const StoredProperty& property, std::string_view text) {
+  void* field = property.field(&object);
+  switch (property.type) {
+    case StoredType::String:
+      *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr::FromUtf8(text);
+      break;
+    case StoredType::Integer:
+      ParseInteger(text, static_cast<LONG*>(field));
+      break;
+    case StoredType::Double:
+      ParseReal(text, static_cast<DOUBLE*>(field));
+      break;
+    case StoredType::Boolean:
+      ParseBoolean(text, static_cast<VARIANT_BOOL*>(field));
+      break;
+  }
+}
+
+}  // namespace
+
 bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view text) {
   if (const StoredProperty* property = FindProperty(object, name)) {
-    void* field = property->field(&object);
-    switch (property->type) {
-      case StoredType::String:
-        *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr(cvplat::ToUtf16(text));
-        break;
-      case StoredType::Integer:
-        ParseInteger(text, static_cast<LONG*>(field));
-        break;
-      case StoredType::Double:
-        ParseReal(text, static_cast<DOUBLE*>(field));
-        break;
-      case StoredType::Boolean:
-        ParseBoolean(text, static_cast<VARIANT_BOOL*>(field));
-        break;
-    }
+    LoadValue(object, *property, text);
     return true;
   }
   if (name == "id") {
@@ -347,12 +355,13 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
     }
     // Only a value element's text is gathered: an object element's would be the whole subtree.
     const std::string_view name = NodeName(node);
-    if (FindProperty(object, name) || IsIdentity(name)) {
+    const StoredProperty* property = FindProperty(object, name);
+    if (property || IsIdentity(name)) {
       std::string held;
       const std::string_view text = TextOf(node, held);
       hr = CheckIdentity(name, text);
       if (SUCCEEDED(hr)) hr = CheckReadLength(name, text);
-      if (SUCCEEDED(hr)) LoadProperty(object, name, text);
+      if (SUCCEEDED(hr)) property ? LoadValue(object, *property, text) : void(LoadProperty(object, name, text));
       return hr;
     }
   }
