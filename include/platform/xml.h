@@ -95,9 +95,10 @@ class StreamReader {
   // opened too. Called while the parser runs: it must not throw.
   using Opens = std::function<bool(int depth, std::string_view name)>;
 
-  // Null with a reason when the file cannot be read or is refused before parsing (what Load
-  // refuses up front: not a regular file, too large, a NUL byte, too many attributes or levels, a
-  // document type declaration).
+  // Null with a reason when the file cannot be opened or its first chunk is refused before parsing
+  // (what Load refuses up front: not a regular file, too large, a NUL byte, too many attributes or
+  // levels, a document type declaration). A refusal further into the file is the verdict of the
+  // move that reaches it, and outweighs any error the parser or the schema found before it.
   static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason,
                                             Opens opens = {});
   ~StreamReader();

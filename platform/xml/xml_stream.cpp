@@ -18,6 +18,7 @@
 
 #include "xml_error_text.h"
 #include "xml_input_check.h"
+#include "xml_input_scan.h"
 #include "xml_piece_builder.h"
 #include "xml_quiet_errors.h"
 #include "xml_regular_file.h"
@@ -59,19 +60,19 @@ std::size_t DocumentTypeAt(std::string_view text) {
 struct FileSource {
   int fd = -1;
   std::string path;
-  std::size_t checked = 0;  // bytes the checks passed
-  std::size_t offset = 0;   // of the next byte the parser gets
-  int readError = 0;        // errno of a read during the parse that failed; it outweighs any other reason
+  std::size_t size = 0;    // as the file was opened
+  std::size_t offset = 0;  // of the next byte the parser gets
+  int readError = 0;       // errno of a read during the parse that failed; it outweighs any other reason
   FileSource() = default;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
   ~FileSource() {
     if (fd >= 0) io::Close(fd);
   }
-  // The next bytes for the parser, no further than what was checked: their count, 0 at the end,
-  // -1 when the read failed.
+  // The next bytes, to one past the most a document may hold: their count, 0 at the end, -1 when
+  // the read failed.
   ssize_t Read(char* buffer, std::size_t length) {
-    const std::size_t wanted = std::min(length, checked - offset);
+    const std::size_t wanted = std::min(length, kMaxDocumentBytes + 1 - std::min(offset, kMaxDocumentBytes + 1));
     if (wanted == 0) return 0;
     const ssize_t n = io::ReadAt(fd, buffer, wanted, static_cast<off_t>(offset));
     if (n < 0) {
@@ -82,6 +83,18 @@ struct FileSource {
     return n;
   }
 };
+
+// What Load refuses before parsing, over the whole text: CheckInput's refusals, then a document
+// type declaration, told where the tree reader tells it (it stops at the declaration, before any
+// entity).
+bool Precheck(std::string_view text, std::string* reason) {
+  if (!CheckInput(text, reason)) return false;
+  const std::size_t at = DocumentTypeAt(text);
+  if (at == std::string_view::npos) return true;
+  const Document tree = Parse(text, reason);
+  if (tree || reason->empty()) *reason = LocatedAt(text, at, kDtdRefused);
+  return false;
+}
 
 // Keeps the first error of the validation, worded as the schema check words it. Called from
 // inside libxml2: nothing may be thrown through it.
@@ -108,10 +121,10 @@ int ParserLine(void* context, const char** file, unsigned long* line) noexcept {
 
 }  // namespace
 
-// The file is read twice through one descriptor: whole, for the checks Load makes before parsing
-// (its bytes are let go before the parse begins), and then in chunks pushed to the parser, so the
-// whole file is never held while the model is built. The parse reads no further than the bytes
-// that were checked.
+// The file is read once, in chunks that go to the parser as they come, so the whole file is never
+// held while the model is built. Each chunk passes the checks Load makes before parsing first; when
+// they are in doubt (a refusal, or a document type declaration) the whole file is checked as Load
+// would, and its refusal is the verdict, as when the whole file was checked before the parse.
 struct StreamReader::Parts {
   explicit Parts(Opens opens) : builder(std::move(opens)) {}
   ~Parts() {
@@ -128,21 +141,55 @@ struct StreamReader::Parts {
   Parts(const Parts&) = delete;
   Parts& operator=(const Parts&) = delete;
 
+  ssize_t ReadChecked(char* buffer, std::size_t length);
   bool Push(const char* bytes, int length, bool last);
   bool Feed();
   void Conclude(bool parsed);
+  void Refuse(std::string why);
 
   FileSource source;
+  InputScan scan;
+  bool scanning = true;  // until the whole file passed the checks
   PieceBuilder builder;
   xmlParserCtxt* parser = nullptr;
   xmlSchemaValidCtxt* validator = nullptr;
   xmlSchemaSAXPlugStruct* plug = nullptr;
   std::vector<char> chunk;
-  std::size_t taken = 0;      // of the builder's finished pieces
-  xmlNode* current = nullptr;  // the piece handed out last
-  bool ended = false;          // the verdict is in
+  std::size_t firstFrom = 0, firstTo = 0;  // the part of the first chunk not pushed yet
+  std::size_t taken = 0;                   // of the builder's finished pieces
+  xmlNode* current = nullptr;              // the piece handed out last
+  bool ended = false;                      // the verdict is in
   std::string reason;
 };
+
+// The next chunk of the file once it passed the checks: its size, 0 at the end, -1 when the file
+// cannot be read or is refused (the verdict is then in).
+ssize_t StreamReader::Parts::ReadChecked(char* buffer, std::size_t length) {
+  const ssize_t n = source.Read(buffer, length);
+  if (n < 0) {
+    Conclude(false);
+    return -1;
+  }
+  if (source.offset > kMaxDocumentBytes) {
+    Refuse(TooLarge(source.path));
+    return -1;
+  }
+  if (!scanning || scan.Take(std::string_view(buffer, static_cast<std::size_t>(n)), n == 0)) return n;
+  std::string whole;
+  std::string why;
+  if (!ReadOpenFile(source.fd, source.path, source.size, &whole, &why) || !Precheck(whole, &why)) {
+    Refuse(std::move(why));
+    return -1;
+  }
+  scanning = false;
+  return n;
+}
+
+void StreamReader::Parts::Refuse(std::string why) {
+  reason = std::move(why);
+  ended = true;
+  builder.Discard();
+}
 
 StreamReader::StreamReader(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 StreamReader::~StreamReader() = default;
@@ -152,25 +199,19 @@ std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const 
   Initialize();
   auto parts = std::make_unique<Parts>(std::move(opens));
   parts->source.path = path;
-  std::size_t size = 0;
-  parts->source.fd = OpenRegularFile(path, &size, reason);
+  parts->source.fd = OpenRegularFile(path, &parts->source.size, reason);
   if (parts->source.fd < 0) return nullptr;
-  {
-    std::string bytes;
-    if (!ReadOpenFile(parts->source.fd, path, size, &bytes, reason)) return nullptr;
-    const std::string_view text = bytes;
-    if (!CheckInput(text, reason)) return nullptr;
-    if (const std::size_t at = DocumentTypeAt(text); at != std::string_view::npos) {
-      // Told where the tree reader tells it (it stops at the declaration, before any entity).
-      const Document tree = Parse(text, reason);
-      if (tree || reason->empty()) *reason = LocatedAt(text, at, kDtdRefused);
-      return nullptr;
-    }
-    parts->source.checked = bytes.size();
-  }
   parts->chunk.resize(kChunkBytes);
+  const ssize_t first = parts->ReadChecked(parts->chunk.data(), parts->chunk.size());
+  // Refused before parsing: told at once, as Load tells it. A read that failed is the verdict of
+  // the first move.
+  if (first < 0 && parts->source.readError == 0) {
+    *reason = parts->reason;
+    return nullptr;
+  }
   // The first bytes tell the parser the encoding, as a file's first bytes would.
-  const ssize_t first = parts->source.Read(parts->chunk.data(), 4);
+  parts->firstTo = static_cast<std::size_t>(std::max<ssize_t>(first, 0));
+  parts->firstFrom = std::min<std::size_t>(4, parts->firstTo);
   const QuietErrors quiet;
   xmlSAXHandler sax;
   xmlSAXVersion(&sax, 2);
@@ -178,7 +219,7 @@ std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const 
   sax.warning = nullptr;
   sax.error = nullptr;
   sax.fatalError = nullptr;
-  parts->parser = xmlCreatePushParserCtxt(&sax, nullptr, parts->chunk.data(), static_cast<int>(std::max<ssize_t>(first, 0)),
+  parts->parser = xmlCreatePushParserCtxt(&sax, nullptr, parts->chunk.data(), static_cast<int>(parts->firstFrom),
                                           nullptr);
   if (!parts->parser) throw std::bad_alloc();
   parts->parser->_private = &parts->builder;
@@ -192,7 +233,6 @@ std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const 
     parts->plug = xmlSchemaSAXPlug(parts->validator, &parts->parser->sax, &parts->parser->userData);
     if (!parts->plug) throw std::bad_alloc();
   }
-  if (first < 0) parts->Conclude(false);
   return std::unique_ptr<StreamReader>(new StreamReader(std::move(parts)));
 }
 
@@ -207,11 +247,19 @@ bool StreamReader::Parts::Push(const char* bytes, int length, bool last) {
 bool StreamReader::Parts::Feed() {
   if (ended) return false;
   const QuietErrors quiet;
-  const ssize_t n = source.Read(chunk.data(), chunk.size());
-  if (n < 0) {
-    Conclude(false);
-    return false;
+  if (firstFrom < firstTo) {
+    const char* rest = chunk.data() + firstFrom;
+    const int length = static_cast<int>(firstTo - firstFrom);
+    firstFrom = firstTo;
+    if (!Push(rest, length, false)) {
+      Conclude(false);
+      return false;
+    }
+    if (!reason.empty()) builder.Discard();
+    return true;
   }
+  const ssize_t n = ReadChecked(chunk.data(), chunk.size());
+  if (n < 0) return false;
   if (!Push(chunk.data(), static_cast<int>(n), n == 0)) {
     Conclude(false);
     return false;
@@ -220,20 +268,9 @@ bool StreamReader::Parts::Feed() {
     Conclude(true);
     return false;
   }
-  if (!reason.empty()) {
-    // A schema error: the rest must still be well-formed for it to be the verdict.
-    builder.Discard();
-    for (;;) {
-      const ssize_t more = source.Read(chunk.data(), chunk.size());
-      if (more < 0 || !Push(chunk.data(), static_cast<int>(std::max<ssize_t>(more, 0)), more <= 0)) {
-        Conclude(false);
-        return false;
-      }
-      if (more == 0) break;
-    }
-    Conclude(true);
-    return false;
-  }
+  // After a schema error only the verdict is wanted: the rest must still be well-formed (and pass
+  // the checks) for the schema error to be it.
+  if (!reason.empty()) builder.Discard();
   return true;
 }
 
@@ -245,15 +282,15 @@ void StreamReader::Parts::Conclude(bool parsed) {
   if (source.readError != 0) {
     reason = "cannot read " + source.path + ": " + strerror(source.readError);
   } else if (!parsed) {
-    // The parser's reason as the tree reader words it, from the bytes that were checked.
+    // The parser's reason as the tree reader words it, unless the checks before parsing refuse the
+    // file: they come first.
     std::string bytes;
-    std::string treeReason;
-    if (!ReadOpenFile(source.fd, source.path, source.checked, &bytes, &treeReason)) {
-      reason = treeReason;
+    std::string why;
+    if (!ReadOpenFile(source.fd, source.path, source.size, &bytes, &why) || !Precheck(bytes, &why)) {
+      reason = why;
     } else {
-      bytes.resize(std::min(bytes.size(), source.checked));
-      const Document tree = Parse(bytes, &treeReason);
-      reason = !tree && !treeReason.empty() ? treeReason : "the document could not be read";
+      const Document tree = Parse(bytes, &why);
+      reason = !tree && !why.empty() ? why : "the document could not be read";
     }
   } else if (validator && reason.empty() && xmlSchemaIsValid(validator) != 1) {
     reason = "the document is not valid against the schema";

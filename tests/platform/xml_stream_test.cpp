@@ -207,6 +207,42 @@ TEST_F(XmlStream, RefusesAndFailsAsTheTreeReaderAndTheSchemaDo) {
   }
 }
 
+// The checks before parsing are made on each chunk before the parser sees it, yet a refusal far
+// into the file still outweighs an error the parser or the schema found before it, as when the
+// whole file was checked first.
+TEST_F(XmlStream, ARefusalLateInTheFileOutweighsEarlierErrors) {
+  std::string items;
+  for (int i = 0; i < 8000; ++i) items += "  <item><v>" + std::to_string(i) + "</v></item>\n";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<v>";
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"a schema error, then a NUL byte", "<store>\n  <other/>\n" + items + std::string("  <item><v>1\0</v></item>\n</store>\n", 33)},
+      {"a parse error, then too deep", "<store>\n  <item><v>1</w></item>\n" + items + "  <item>" + deep + "\n</store>\n"},
+      {"fine, then too many attributes", "<store>\n" + items + "  <item a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9'><v>1</v></item>\n</store>\n"},
+      {"a schema error, then '<!' that opens nothing", "<store>\n  <other/>\n" + items + "  <!x>\n</store>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (folder_ / "late.xml").string();
+    WriteAll(path, c.text);
+    std::vector<std::string> pieces;
+    const std::string expected = TreeVerdict(path);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(StreamVerdict(path, &pieces), expected);
+    // The walk failing part way reads on to the same verdict.
+    std::string reason;
+    auto reader = xml::StreamReader::Open(path, schema_.get(), &reason);
+    ASSERT_NE(reader, nullptr) << reason;
+    xml::StreamReader::Piece piece;
+    reader->Next(&piece);
+    EXPECT_FALSE(reader->ReadToEnd());
+    EXPECT_EQ(reader->Reason(), expected);
+  }
+}
+
 TEST_F(XmlStream, ReadToEndFindsAnErrorAfterWhatWasRead) {
   const std::string path = (folder_ / "late.xml").string();
   // The parser reads ahead of the walk by a chunk, and finds errors there: the bad item stands
