@@ -87,8 +87,9 @@ Document Parse(std::string_view text, std::string* reason);
 // element is opened (read with its attributes only, its children then coming one at a time), and so
 // is every element that `opens` names among the children of an opened element; every other child
 // of an opened element comes whole, as a small tree of its own that lives until the next piece.
-// Whitespace-only text beside child elements (indentation) is not kept in a piece; an element that
-// holds only text keeps it exactly, CDATA reading as text.
+// A piece is made of libxml2's node structures, to be read (never changed or freed): elements with
+// their attributes and text, without comments, instructions or whitespace-only text beside child
+// elements (indentation); an element that holds only text keeps it exactly, CDATA reading as text.
 class StreamReader {
  public:
   // Whether the child `name` at `depth` (the root's children are at 1) of an opened element is
@@ -106,7 +107,7 @@ class StreamReader {
   StreamReader& operator=(const StreamReader&) = delete;
 
   struct Piece {
-    _xmlNode* node = nullptr;  // lives until the next call
+    _xmlNode* node = nullptr;  // the reader's: lives until the next call
     int depth = 0;             // the root element is at 0
     bool opened = false;       // attributes only: the children come as pieces of their own
   };

@@ -1,8 +1,9 @@
 #include "xml_piece_builder.h"
 
-#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -10,23 +11,54 @@
 namespace cvplat::xml {
 namespace {
 
-bool Blank(const xmlChar* text, int length) {
-  for (int i = 0; i < length; ++i) {
-    const xmlChar c = text[i];
+bool Blank(std::string_view text) {
+  for (const char c : text) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
   }
   return true;
 }
 
-}  // namespace
-
-PieceBuilder::PieceBuilder(StreamReader::Opens opens) : opens_(std::move(opens)) {
-  // Enough for the pieces of a few chunks, so that a handler seldom has to grow it.
-  finished_.reserve(1024);
+// A line as libxml2's tree builder records it: lines past 65534 read as 65535 from the node
+// itself; a text node keeps the whole number aside.
+unsigned short LineOf(const xmlParserCtxt* parser) {
+  const int line = parser->input ? parser->input->line : 0;
+  return static_cast<unsigned short>(line < USHRT_MAX ? line : USHRT_MAX);
 }
 
-PieceBuilder::~PieceBuilder() {
-  for (const StreamReader::Piece& piece : finished_) xmlFreeNode(piece.node);
+}  // namespace
+
+void* PieceMemory::Allocate(std::size_t bytes) {
+  bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
+    if (bytes <= kBlockBytes && !spare_.empty()) {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    } else {
+      Block block;
+      block.size = bytes <= kBlockBytes ? kBlockBytes : bytes;
+      block.bytes.reset(new char[block.size]);
+      blocks_.push_back(std::move(block));
+    }
+  }
+  Block& block = blocks_.back();
+  void* at = block.bytes.get() + block.used;
+  block.used += bytes;
+  return at;
+}
+
+void PieceMemory::Release(const void* kept) {
+  while (!blocks_.empty() && blocks_.front().get() != kept) {
+    Block block = std::move(blocks_.front());
+    blocks_.pop_front();
+    block.used = 0;
+    if (block.size == kBlockBytes && spare_.size() < kSpareBlocks) spare_.push_back(std::move(block));  // reserved
+  }
+}
+
+PieceBuilder::PieceBuilder(StreamReader::Opens opens) : opens_(std::move(opens)) {
+  // Enough for the pieces of a few chunks, so that a handler seldom has to grow them.
+  finished_.reserve(1024);
+  open_.reserve(64);
 }
 
 void PieceBuilder::Install(xmlSAXHandler* sax) {
@@ -35,135 +67,183 @@ void PieceBuilder::Install(xmlSAXHandler* sax) {
   sax->characters = Characters;
   sax->ignorableWhitespace = Characters;
   sax->cdataBlock = Characters;  // CDATA reads as text
-  sax->comment = Comment;
-  sax->processingInstruction = Instruction;
-  sax->reference = Reference;
+  // Comments, instructions and references are nothing to a walk.
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
+}
+
+void PieceBuilder::Recycle() {
+  finished_.clear();
+  memory_.Release(open_.empty() ? nullptr : pieceStart_);
 }
 
 void PieceBuilder::Discard() {
   discard_ = true;
-  for (const StreamReader::Piece& piece : finished_) xmlFreeNode(piece.node);
+  open_.clear();
+  text_.clear();
   finished_.clear();
+  memory_.Release(nullptr);
 }
 
 PieceBuilder& PieceBuilder::Of(void* parser) {
   return *static_cast<PieceBuilder*>(static_cast<xmlParserCtxt*>(parser)->_private);
 }
 
-// Called from inside libxml2: nothing may be thrown through it. The node goes when it cannot be
-// kept, and the parse stops.
-void PieceBuilder::Keep(xmlParserCtxt* parser, xmlNode* node, bool opened) {
-  if (discard_) {
-    xmlFreeNode(node);
-    return;
-  }
-  try {
-    finished_.push_back(StreamReader::Piece{node, depth_, opened});
-  } catch (...) {
-    xmlFreeNode(node);
-    Stop(parser);
-  }
-}
-
 void PieceBuilder::Stop(xmlParserCtxt* parser) {
   outOfMemory_ = true;
+  discard_ = true;
   xmlStopParser(parser);
 }
 
-void PieceBuilder::FlushBlanks(xmlParserCtxt* parser) {
-  if (blankLength_ == 0) return;
-  const std::size_t length = blankLength_;
-  blankLength_ = 0;
-  xmlSAX2Characters(parser, reinterpret_cast<const xmlChar*>(blanks_), static_cast<int>(length));
+char* PieceBuilder::Copy(std::string_view text) {
+  auto* copy = static_cast<char*>(memory_.Allocate(text.size() + 1));
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return copy;
 }
 
-void PieceBuilder::StartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                                int namespaces, const xmlChar** namespaceValues, int attributes, int defaulted,
-                                const xmlChar** attributeValues) {
-  auto* parser = static_cast<xmlParserCtxt*>(context);
-  PieceBuilder& self = Of(parser);
-  self.blankLength_ = 0;  // blanks before a child element are indentation
-  bool opens = self.depth_ == 0;
-  if (!opens && self.depth_ == self.opened_ && self.opens_) {
-    try {
-      opens = self.opens_(self.depth_, reinterpret_cast<const char*>(localname));
-    } catch (...) {
-      self.Stop(parser);
-      return;
-    }
+void PieceBuilder::Append(xmlNode* parent, xmlNode* child) {
+  child->parent = parent;
+  if (!parent->children) {
+    parent->children = child;
+  } else {
+    parent->last->next = child;
+    child->prev = parent->last;
   }
-  const xmlNode* parent = parser->node;
-  xmlSAX2StartElementNs(parser, localname, prefix, uri, namespaces, namespaceValues, attributes, defaulted,
-                        attributeValues);
-  if (parser->node == parent || !parser->node) return;  // the parser ran out of memory and stopped
-  if (opens) {
-    if (!self.discard_) {
-      // Its attributes only: the children built later come as pieces of their own.
-      xmlNode* copy = xmlDocCopyNode(parser->node, parser->myDoc, 2);
-      if (!copy) return self.Stop(parser);
-      self.Keep(parser, copy, true);
-    }
-    ++self.opened_;
-  }
-  ++self.depth_;
+  parent->last = child;
 }
 
-void PieceBuilder::EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+xmlNode* PieceBuilder::NewText(xmlParserCtxt* parser, std::string_view text) {
+  auto* node = static_cast<xmlNode*>(memory_.Allocate(sizeof(xmlNode)));
+  std::memset(node, 0, sizeof *node);
+  node->type = XML_TEXT_NODE;
+  node->name = xmlStringText;
+  node->content = reinterpret_cast<xmlChar*>(Copy(text));
+  node->line = LineOf(parser);
+  if (node->line == USHRT_MAX && parser->input) node->psvi = reinterpret_cast<void*>(static_cast<std::ptrdiff_t>(parser->input->line));
+  return node;
+}
+
+// The attributes come as the parser hands them to a tree builder: five pointers each (name,
+// prefix, namespace, value, end of value), with an '&' of the value written "&#38;".
+xmlNode* PieceBuilder::NewElement(xmlParserCtxt* parser, const xmlChar* localname, int attributes,
+                                  const xmlChar** values) {
+  auto* node = static_cast<xmlNode*>(memory_.Allocate(sizeof(xmlNode)));
+  std::memset(node, 0, sizeof *node);
+  node->type = XML_ELEMENT_NODE;
+  node->name = localname;
+  node->line = LineOf(parser);
+  xmlAttr* last = nullptr;
+  for (int i = 0; i < attributes; ++i) {
+    const xmlChar* const* at = values + 5 * i;
+    auto* attribute = static_cast<xmlAttr*>(memory_.Allocate(sizeof(xmlAttr)));
+    std::memset(attribute, 0, sizeof *attribute);
+    attribute->type = XML_ATTRIBUTE_NODE;
+    attribute->name = at[0];
+    attribute->parent = node;
+    std::string_view value(reinterpret_cast<const char*>(at[3]), static_cast<std::size_t>(at[4] - at[3]));
+    if (!value.empty()) {
+      std::string decoded;
+      if (value.find('&') != std::string_view::npos) {
+        for (std::size_t k = 0; k < value.size(); ++k) {
+          if (value.compare(k, 5, "&#38;") == 0) {
+            decoded += '&';
+            k += 4;
+          } else {
+            decoded += value[k];
+          }
+        }
+        value = decoded;
+      }
+      xmlNode* text = NewText(parser, value);
+      text->parent = reinterpret_cast<xmlNode*>(attribute);
+      attribute->children = attribute->last = text;
+    }
+    if (last) {
+      last->next = attribute;
+      attribute->prev = last;
+    } else {
+      node->properties = attribute;
+    }
+    last = attribute;
+  }
+  return node;
+}
+
+void PieceBuilder::Start(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values) {
+  const int depth = depth_++;
+  if (depth == opened_) {
+    const bool opens = depth == 0 || (opens_ && opens_(depth, reinterpret_cast<const char*>(localname)));
+    if (opens) ++opened_;
+    if (discard_) return;
+    xmlNode* node = NewElement(parser, localname, attributes, values);
+    if (opens) {
+      finished_.push_back(StreamReader::Piece{node, depth, true});
+    } else {
+      pieceStart_ = memory_.Mark();
+      open_.push_back(Open{node, false});
+      text_.clear();
+    }
+    return;
+  }
+  if (discard_ || open_.empty()) return;
+  Open& parent = open_.back();
+  if (!text_.empty() && !Blank(text_)) Append(parent.node, NewText(parser, text_));
+  text_.clear();
+  parent.elementChild = true;
+  xmlNode* node = NewElement(parser, localname, attributes, values);
+  Append(parent.node, node);
+  open_.push_back(Open{node, false});
+}
+
+void PieceBuilder::End(xmlParserCtxt* parser) {
+  const int depth = --depth_;
+  if (depth < opened_) {
+    --opened_;
+    return;
+  }
+  if (discard_ || open_.empty()) return;
+  const Open ended = open_.back();
+  // Text before the end is the element's own, unless it is only the indentation after a child.
+  if (!text_.empty() && (!ended.elementChild || !Blank(text_))) Append(ended.node, NewText(parser, text_));
+  text_.clear();
+  open_.pop_back();
+  if (open_.empty()) finished_.push_back(StreamReader::Piece{ended.node, depth, false});
+}
+
+// The handlers are called from inside libxml2: nothing may be thrown through them. When memory
+// runs out the parse stops.
+void PieceBuilder::StartElement(void* context, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                                const xmlChar**, int attributes, int, const xmlChar** attributeValues) {
   auto* parser = static_cast<xmlParserCtxt*>(context);
   PieceBuilder& self = Of(parser);
-  xmlNode* node = parser->node;
-  // Blanks before the end are the element's own text, unless they follow a child element.
-  if (node && node->last && node->last->type == XML_ELEMENT_NODE) self.blankLength_ = 0;
-  self.FlushBlanks(parser);
-  xmlSAX2EndElementNs(parser, localname, prefix, uri);
-  --self.depth_;
-  if (self.depth_ < self.opened_) {
-    --self.opened_;
-  } else if (self.depth_ == self.opened_ && node) {
-    // A child of an opened element, whole: it leaves the document's tree, which so holds no more
-    // than the opened elements and the piece being built.
-    xmlUnlinkNode(node);
-    self.Keep(parser, node, false);
+  try {
+    self.Start(parser, localname, attributes, attributeValues);
+  } catch (...) {
+    self.Stop(parser);
+  }
+}
+
+void PieceBuilder::EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxt*>(context);
+  PieceBuilder& self = Of(parser);
+  try {
+    self.End(parser);
+  } catch (...) {
+    self.Stop(parser);
   }
 }
 
 void PieceBuilder::Characters(void* context, const xmlChar* text, int length) {
   auto* parser = static_cast<xmlParserCtxt*>(context);
   PieceBuilder& self = Of(parser);
-  if (self.InOpened()) return;
-  if (Blank(text, length)) {
-    if (self.blankLength_ + static_cast<std::size_t>(length) <= sizeof self.blanks_) {
-      std::memcpy(self.blanks_ + self.blankLength_, text, static_cast<std::size_t>(length));
-      self.blankLength_ += static_cast<std::size_t>(length);
-      return;
-    }
+  if (self.discard_ || self.open_.empty() || self.depth_ <= self.opened_) return;
+  try {
+    self.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  } catch (...) {
+    self.Stop(parser);
   }
-  self.FlushBlanks(parser);
-  xmlSAX2Characters(parser, text, length);
-}
-
-void PieceBuilder::Comment(void* context, const xmlChar* value) {
-  auto* parser = static_cast<xmlParserCtxt*>(context);
-  PieceBuilder& self = Of(parser);
-  if (self.InOpened()) return;
-  self.FlushBlanks(parser);
-  xmlSAX2Comment(parser, value);
-}
-
-void PieceBuilder::Instruction(void* context, const xmlChar* target, const xmlChar* data) {
-  auto* parser = static_cast<xmlParserCtxt*>(context);
-  PieceBuilder& self = Of(parser);
-  if (self.InOpened()) return;
-  self.FlushBlanks(parser);
-  xmlSAX2ProcessingInstruction(parser, target, data);
-}
-
-void PieceBuilder::Reference(void* context, const xmlChar* name) {
-  auto* parser = static_cast<xmlParserCtxt*>(context);
-  PieceBuilder& self = Of(parser);
-  if (self.InOpened()) return;
-  self.FlushBlanks(parser);
-  xmlSAX2Reference(parser, name);
 }
 
 }  // namespace cvplat::xml

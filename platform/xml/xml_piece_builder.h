@@ -1,29 +1,63 @@
-// The SAX handlers that build a streamed document's pieces: libxml2's own tree builder for the
-// nodes inside a piece, nothing at all for what an opened element holds besides its child
-// elements, and no text node for the indentation between elements.
+// The SAX handlers that build a streamed document's pieces. A piece is made of libxml2's own node
+// structures, so whatever walks a tree walks a piece, but they are laid out by this builder in
+// blocks of its own that are used again once the pieces in them were walked: no allocation per
+// node, and nothing for what the walk never looks at (comments, instructions, the indentation
+// between elements, whatever an opened element holds besides its child elements).
 #pragma once
 
 #include <libxml/parser.h>
 #include <platform/xml.h>
 
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace cvplat::xml {
 
+// Memory for the nodes of pieces, handed out in the order the pieces are built and taken back
+// from the oldest on.
+class PieceMemory {
+ public:
+  PieceMemory() { spare_.reserve(kSpareBlocks); }
+  PieceMemory(const PieceMemory&) = delete;
+  PieceMemory& operator=(const PieceMemory&) = delete;
+
+  void* Allocate(std::size_t bytes);  // throws std::bad_alloc
+  // Where the next allocation goes: memory from Mark() on stays when Release is given it.
+  const void* Mark() const { return blocks_.empty() ? nullptr : blocks_.back().get(); }
+  // Takes back everything allocated before `kept` (a Mark of a block still in use), or
+  // everything when kept is null.
+  void Release(const void* kept);
+
+ private:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kSpareBlocks = 64;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t used = 0;
+    const void* get() const { return bytes.get(); }
+  };
+  std::deque<Block> blocks_;
+  std::vector<Block> spare_;
+};
+
 class PieceBuilder {
  public:
   explicit PieceBuilder(StreamReader::Opens opens);
-  ~PieceBuilder();
   PieceBuilder(const PieceBuilder&) = delete;
   PieceBuilder& operator=(const PieceBuilder&) = delete;
 
   // The handlers, for a parser whose userData is itself and whose _private is this builder.
   static void Install(xmlSAXHandler* sax);
 
-  // Pieces finished and not yet taken, in document order; the caller takes (and frees) them.
+  // Pieces finished and not yet taken, in document order.
   std::vector<StreamReader::Piece>& Finished() { return finished_; }
-  // From now on finished pieces are freed at once: only the verdict is wanted.
+  // Every finished piece was walked: their memory is used again.
+  void Recycle();
+  // From now on nothing is built: only the verdict is wanted.
   void Discard();
   // Memory ran out in a handler (the parser was stopped).
   bool OutOfMemory() const { return outOfMemory_; }
@@ -35,27 +69,30 @@ class PieceBuilder {
                            const xmlChar** attributeValues);
   static void EndElement(void* parser, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
   static void Characters(void* parser, const xmlChar* text, int length);
-  static void Comment(void* parser, const xmlChar* value);
-  static void Instruction(void* parser, const xmlChar* target, const xmlChar* data);
-  static void Reference(void* parser, const xmlChar* name);
 
-  // Nothing is built for what an opened element holds besides its child elements (nor outside
-  // the root).
-  bool InOpened() const { return depth_ <= opened_; }
-  void Keep(xmlParserCtxt* parser, xmlNode* node, bool opened);
-  void FlushBlanks(xmlParserCtxt* parser);
+  void Start(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values);
+  void End(xmlParserCtxt* parser);
   void Stop(xmlParserCtxt* parser);
+  xmlNode* NewElement(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values);
+  xmlNode* NewText(xmlParserCtxt* parser, std::string_view text);
+  char* Copy(std::string_view text);
+  static void Append(xmlNode* parent, xmlNode* child);
+
+  struct Open {
+    xmlNode* node;
+    bool elementChild;
+  };
 
   StreamReader::Opens opens_;
   std::vector<StreamReader::Piece> finished_;
-  int depth_ = 0;   // elements open now
-  int opened_ = 0;  // of them, the opened ones (always the outermost)
+  PieceMemory memory_;
+  const void* pieceStart_ = nullptr;  // the memory of the piece being built starts here
+  std::vector<Open> open_;            // the elements of the piece being built that are open now
+  std::string text_;                  // text of the innermost of them, not built yet
+  int depth_ = 0;                     // elements open now
+  int opened_ = 0;                    // of them, the opened ones (always the outermost)
   bool discard_ = false;
   bool outOfMemory_ = false;
-  // Whitespace-only text not built yet: it is indentation if a child element follows, and the
-  // element's text if its end does. Longer runs are built at once.
-  char blanks_[256];
-  std::size_t blankLength_ = 0;
 };
 
 }  // namespace cvplat::xml

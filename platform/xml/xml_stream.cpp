@@ -128,8 +128,7 @@ int ParserLine(void* context, const char** file, unsigned long* line) noexcept {
 struct StreamReader::Parts {
   explicit Parts(Opens opens) : builder(std::move(opens)) {}
   ~Parts() {
-    // The pieces' names and short texts live in the parser's dictionary: they go first.
-    xmlFreeNode(current);
+    // The pieces' names live in the parser's dictionary: they go first.
     builder.Discard();
     if (plug) xmlSchemaSAXUnplug(plug);  // gives the parser its own handlers back before it goes
     if (parser) {
@@ -157,7 +156,6 @@ struct StreamReader::Parts {
   std::vector<char> chunk;
   std::size_t firstFrom = 0, firstTo = 0;  // the part of the first chunk not pushed yet
   std::size_t taken = 0;                   // of the builder's finished pieces
-  xmlNode* current = nullptr;              // the piece handed out last
   bool ended = false;                      // the verdict is in
   std::string reason;
 };
@@ -299,18 +297,14 @@ void StreamReader::Parts::Conclude(bool parsed) {
 }
 
 bool StreamReader::Next(Piece* piece) {
-  xmlFreeNode(parts_->current);
-  parts_->current = nullptr;
   std::vector<Piece>& finished = parts_->builder.Finished();
   while (parts_->taken == finished.size()) {
-    finished.clear();
+    parts_->builder.Recycle();  // every piece handed out was walked
     parts_->taken = 0;
     if (!parts_->Feed() && finished.empty()) return false;
   }
   if (Failed()) return false;
-  *piece = finished[parts_->taken];
-  finished[parts_->taken++].node = nullptr;
-  parts_->current = piece->node;
+  *piece = finished[parts_->taken++];
   return true;
 }
 
