@@ -321,8 +321,13 @@ bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view 
 
 bool ElementIs(std::string_view name, std::u16string_view element) { return SameName(element, name); }
 
+// Asked of nearly every element a read meets, so it makes no copy of the part.
 bool ElementContains(std::string_view name, std::u16string_view part) {
-  return name.find(Ascii(part)) != std::string_view::npos;
+  if (part.empty()) return true;
+  for (std::size_t at = 0; at + part.size() <= name.size(); ++at) {
+    if (SameName(part, name.substr(at, part.size()))) return true;
+  }
+  return false;
 }
 
 std::string_view NodeName(const _xmlNode* node) {
