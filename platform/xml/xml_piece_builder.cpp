@@ -1,5 +1,7 @@
 #include "xml_piece_builder.h"
 
+#include <platform/xml_limits.h>
+
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
@@ -59,6 +61,13 @@ PieceBuilder::PieceBuilder(StreamReader::Opens opens) : opens_(std::move(opens))
   // Enough for the pieces of a few chunks, so that a handler seldom has to grow them.
   finished_.reserve(1024);
   open_.reserve(64);
+  lines_.reserve(kMaxElementDepth + 1);
+}
+
+void PieceBuilder::Ended() {
+  if (!ended_) return;
+  ended_ = false;
+  lines_.pop_back();
 }
 
 void PieceBuilder::Install(xmlSAXHandler* sax) {
@@ -90,10 +99,12 @@ PieceBuilder& PieceBuilder::Of(void* parser) {
   return *static_cast<PieceBuilder*>(static_cast<xmlParserCtxt*>(parser)->_private);
 }
 
-void PieceBuilder::Stop(xmlParserCtxt* parser) {
+// The parser is not stopped from inside a handler: the schema's handler still reads the text it
+// was handed, which stopping frees. The rest of the chunk is parsed with nothing built, and the
+// reader gives up when the parser returns.
+void PieceBuilder::Stop() {
   outOfMemory_ = true;
   discard_ = true;
-  xmlStopParser(parser);
 }
 
 char* PieceBuilder::Copy(std::string_view text) {
@@ -172,6 +183,8 @@ xmlNode* PieceBuilder::NewElement(xmlParserCtxt* parser, const xmlChar* localnam
 }
 
 void PieceBuilder::Start(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values) {
+  Ended();
+  lines_.push_back(parser->input ? parser->input->line : 0);
   const int depth = depth_++;
   if (depth == opened_) {
     const bool opens = depth == 0 || (opens_ && opens_(depth, reinterpret_cast<const char*>(localname)));
@@ -198,6 +211,8 @@ void PieceBuilder::Start(xmlParserCtxt* parser, const xmlChar* localname, int at
 }
 
 void PieceBuilder::End(xmlParserCtxt* parser) {
+  Ended();
+  ended_ = !lines_.empty();
   const int depth = --depth_;
   if (depth < opened_) {
     --opened_;
@@ -221,7 +236,7 @@ void PieceBuilder::StartElement(void* context, const xmlChar* localname, const x
   try {
     self.Start(parser, localname, attributes, attributeValues);
   } catch (...) {
-    self.Stop(parser);
+    self.Stop();
   }
 }
 
@@ -231,18 +246,19 @@ void PieceBuilder::EndElement(void* context, const xmlChar*, const xmlChar*, con
   try {
     self.End(parser);
   } catch (...) {
-    self.Stop(parser);
+    self.Stop();
   }
 }
 
 void PieceBuilder::Characters(void* context, const xmlChar* text, int length) {
   auto* parser = static_cast<xmlParserCtxt*>(context);
   PieceBuilder& self = Of(parser);
+  self.Ended();
   if (self.discard_ || self.open_.empty() || self.depth_ <= self.opened_) return;
   try {
     self.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
   } catch (...) {
-    self.Stop(parser);
+    self.Stop();
   }
 }
 

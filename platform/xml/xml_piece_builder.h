@@ -59,8 +59,12 @@ class PieceBuilder {
   void Recycle();
   // From now on nothing is built: only the verdict is wanted.
   void Discard();
-  // Memory ran out in a handler (the parser was stopped).
+  // Memory ran out in a handler: nothing more is built, and the read is to give up.
   bool OutOfMemory() const { return outOfMemory_; }
+  // The line of the element the schema's handlers are at (they run after these handlers): where
+  // its start tag ends, as a tree records it, so that a schema error is told at the line a
+  // validation of the tree tells it. 0 outside the root.
+  long ValidatedLine() const { return lines_.empty() ? 0 : lines_.back(); }
 
  private:
   static PieceBuilder& Of(void* parser);
@@ -71,8 +75,9 @@ class PieceBuilder {
   static void Characters(void* parser, const xmlChar* text, int length);
 
   void Start(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values);
+  void Ended();
   void End(xmlParserCtxt* parser);
-  void Stop(xmlParserCtxt* parser);
+  void Stop();
   xmlNode* NewElement(xmlParserCtxt* parser, const xmlChar* localname, int attributes, const xmlChar** values);
   xmlNode* NewText(xmlParserCtxt* parser, std::string_view text);
   char* Copy(std::string_view text);
@@ -89,6 +94,8 @@ class PieceBuilder {
   const void* pieceStart_ = nullptr;  // the memory of the piece being built starts here
   std::vector<Open> open_;            // the elements of the piece being built that are open now
   std::string text_;                  // text of the innermost of them, not built yet
+  std::vector<long> lines_;           // of the elements open now; the last one ended stays till the next event
+  bool ended_ = false;                // the last line is that of an element that ended
   int depth_ = 0;                     // elements open now
   int opened_ = 0;                    // of them, the opened ones (always the outermost)
   bool discard_ = false;

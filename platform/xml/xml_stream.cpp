@@ -107,16 +107,24 @@ void KeepFirstError(void* sink, xmlError* error) noexcept {
   }
 }
 
-// Where the validator tells an error: the line the parser is on, as for a document validated
-// while it is read.
-int ParserLine(void* context, const char** file, unsigned long* line) noexcept {
-  const auto* parser = static_cast<const xmlParserCtxt*>(context);
+// Where the validator tells an error: at the element it is at, as a validation of the tree does.
+int ValidatedLine(void* context, const char** file, unsigned long* line) noexcept {
+  const auto* builder = static_cast<const PieceBuilder*>(context);
   if (file) *file = nullptr;
-  if (line) *line = 0;
-  if (!parser->input) return -1;
-  if (file) *file = parser->input->filename;
-  if (line) *line = static_cast<unsigned long>(parser->input->line);
+  if (line) *line = static_cast<unsigned long>(builder->ValidatedLine());
   return 0;
+}
+
+// A validation that stopped inside an element checked by an identity constraint (xs:key,
+// xs:unique) leaves the constraint's matchers in the validator's cache when it is unplugged, and
+// freeing the validator does not free that cache; only the end of a further run does. So one run
+// over nothing follows.
+void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
+  xmlSAXHandler none;
+  xmlSAXVersion(&none, 2);
+  xmlSAXHandler* handler = &none;
+  void* data = nullptr;
+  if (xmlSchemaSAXPlugStruct* again = xmlSchemaSAXPlug(validator, &handler, &data)) xmlSchemaSAXUnplug(again);
 }
 
 }  // namespace
@@ -130,7 +138,10 @@ struct StreamReader::Parts {
   ~Parts() {
     // The pieces' names live in the parser's dictionary: they go first.
     builder.Discard();
-    if (plug) xmlSchemaSAXUnplug(plug);  // gives the parser its own handlers back before it goes
+    if (plug) {
+      xmlSchemaSAXUnplug(plug);  // gives the parser its own handlers back before it goes
+      ReleaseIdentityMatchers(validator);
+    }
     if (parser) {
       if (parser->myDoc) xmlFreeDoc(parser->myDoc);
       xmlFreeParserCtxt(parser);
@@ -227,7 +238,7 @@ std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const 
     parts->validator = xmlSchemaNewValidCtxt(schema->Compiled());
     if (!parts->validator) throw std::bad_alloc();
     xmlSchemaSetValidStructuredErrors(parts->validator, KeepFirstError, &parts->reason);
-    xmlSchemaValidateSetLocator(parts->validator, ParserLine, parts->parser);
+    xmlSchemaValidateSetLocator(parts->validator, ValidatedLine, &parts->builder);
     parts->plug = xmlSchemaSAXPlug(parts->validator, &parts->parser->sax, &parts->parser->userData);
     if (!parts->plug) throw std::bad_alloc();
   }

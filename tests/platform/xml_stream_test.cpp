@@ -162,11 +162,9 @@ TEST_F(XmlStream, OpensTheElementsItIsAskedTo) {
   });
   // Asked for the children of opened elements only: the first item's values, not the second's.
   EXPECT_EQ(asked, (std::vector<std::string>{"1item", "2v", "2v", "1item"}));
-  // The text in the first item is not valid, and is told (at the line where the text ends): the
-  // schema sees what the pieces leave out.
-  EXPECT_EQ(verdict,
-            "line 4: Element 'item': Character content other than whitespace is not allowed because the content "
-            "type is 'element-only'.");
+  // The text in the first item is not valid, and is told: the schema sees what the pieces leave out.
+  EXPECT_EQ(verdict, TreeVerdict(path));
+  EXPECT_EQ(verdict.substr(0, 8), "line 2: ");
   pieces.clear();
   EXPECT_EQ(Streamed(path, nullptr, &pieces, [](int depth, std::string_view) { return depth == 1; }), "");
   EXPECT_EQ(pieces, (std::vector<std::string>{"store@1+", ".item@2 id=a+", "..v@3:'1'", "..v@4:'2'", ".item@6+",
@@ -188,6 +186,11 @@ TEST_F(XmlStream, RefusesAndFailsAsTheTreeReaderAndTheSchemaDo) {
       {"wrong root", "<other/>"},
       {"missing child", "<store>\n  <item id=\"a\"/>\n</store>"},
       {"schema error, then not well-formed", "<store>\n  <other/>\n  <item><v>1</v></itm>\n</store>"},
+      // Told at the line of the element's start tag, wherever in the element the schema finds it.
+      {"text in element-only content over lines", "<store>\n  <item>\n\n   x\n\n    <v>1</v>\n  </item>\n</store>"},
+      {"a bad value over lines", "<store>\n  <item>\n    <v>\n      x\n    </v>\n  </item>\n</store>"},
+      {"a missing child told at the end", "<store>\n  <item id=\"a\">\n\n  </item>\n</store>"},
+      {"a start tag over lines", "<store>\n  <item\n    id=\"a\"\n    x=\"b\">\n    <v>1</v>\n  </item>\n</store>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
