@@ -3,12 +3,20 @@
 #include <platform/xml_limits.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace cvplat::xml {
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The bytes that mean something inside a start tag.
+constexpr auto kInStartTag = [] {
+  std::array<bool, 256> table{};
+  table['>'] = table['"'] = table['\''] = table['='] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -120,24 +128,35 @@ bool InputScan::Run(std::string_view bytes, bool final) {
         break;
       }
       case Mode::StartTag: {
-        // Attribute values are quoted, so an '=' outside quotes starts one more.
-        for (; i < bytes.size(); ++i) {
-          const char c = bytes[i];
+        // Attribute values are quoted, so an '=' outside quotes starts one more. Only quotes,
+        // '=' and '>' mean anything here; the bytes between are skipped.
+        const std::size_t from = i;
+        while (i < bytes.size()) {
           if (quote_) {
-            if (c == quote_) quote_ = 0;
-          } else if (c == '>') {
-            if (previous_ != '/' && ++depth_ > kMaxElementDepth) return false;
-            previous_ = c;
+            const void* close = std::memchr(bytes.data() + i, quote_, bytes.size() - i);
+            if (!close) {
+              i = bytes.size();
+              break;
+            }
+            i = static_cast<std::size_t>(static_cast<const char*>(close) - bytes.data()) + 1;
+            quote_ = 0;
+            continue;
+          }
+          while (i < bytes.size() && !kInStartTag[static_cast<unsigned char>(bytes[i])]) ++i;
+          if (i == bytes.size()) break;
+          const char c = bytes[i];
+          if (c == '>') {
+            const char before = i > from ? bytes[i - 1] : previous_;
+            if (before != '/' && ++depth_ > kMaxElementDepth) return false;
             ++i;
             mode_ = Mode::Text;
             break;
-          } else if (c == '"' || c == '\'') {
-            quote_ = c;
-          } else if (c == '=' && ++attributes_ > kMaxAttributesPerElement) {
-            return false;
           }
-          previous_ = c;
+          if (c == '=' && ++attributes_ > kMaxAttributesPerElement) return false;
+          if (c == '"' || c == '\'') quote_ = c;
+          ++i;
         }
+        if (mode_ == Mode::StartTag && i > from) previous_ = bytes[i - 1];
         break;
       }
       case Mode::Stopped:
