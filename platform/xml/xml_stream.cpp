@@ -136,7 +136,7 @@ void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
 struct StreamReader::Parts {
   explicit Parts(Opens opens) : builder(std::move(opens)) {}
   ~Parts() {
-    // The pieces' names live in the parser's dictionary: they go first.
+    // The pieces go before the parser: their names are its dictionary's.
     builder.Discard();
     if (plug) {
       xmlSchemaSAXUnplug(plug);  // gives the parser its own handlers back before it goes
