@@ -42,8 +42,8 @@ class KeyedEntries {
   const_iterator begin() const { return map_.begin(); }
   const_iterator end() const { return map_.end(); }
 
-  iterator Locate(std::u16string_view key) { return map_.find(cvplat::CollationSortKey(key)); }
-  iterator Locate(const SortedKey& key) { return map_.find(key.sortKey); }
+  iterator Locate(std::u16string_view key) { return Locate(cvplat::CollationSortKey(key)); }
+  iterator Locate(const SortedKey& key) { return Locate(key.sortKey); }
   Entry* Find(std::u16string_view key) { return EntryAt(Locate(key)); }
   Entry* Find(const SortedKey& key) { return EntryAt(Locate(key)); }
   bool Contains(const SortedKey& key) { return Find(key) != nullptr; }
@@ -72,8 +72,8 @@ class KeyedEntries {
   // Inserts under key; the caller has checked that the key is free.
   Entry& Insert(const SortedKey& key, Value value) {
     cursorValid_ = false;
-    auto [it, inserted] = map_.emplace(key.sortKey, Entry{key.text, std::move(value)});
-    return it->second;
+    const auto at = AfterTheLast(key.sortKey) ? map_.end() : map_.lower_bound(key.sortKey);
+    return map_.emplace_hint(at, key.sortKey, Entry{key.text, std::move(value)})->second;
   }
 
   // The values in key order, for reading in a range-for.
@@ -137,6 +137,10 @@ class KeyedEntries {
 
  private:
   Entry* EntryAt(iterator it) { return it == map_.end() ? nullptr : &it->second; }
+  // A store file lists every collection in key order, so a read looks up and inserts after the
+  // last key each time: that is told at once instead of from a walk down the tree.
+  bool AfterTheLast(const std::string& sortKey) const { return map_.empty() || map_.rbegin()->first < sortKey; }
+  iterator Locate(const std::string& sortKey) { return AfterTheLast(sortKey) ? map_.end() : map_.find(sortKey); }
 
   Map map_;
   iterator cursor_{};

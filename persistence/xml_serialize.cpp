@@ -280,23 +280,31 @@ void XMLSerialize::WriteInteger(cvplat::xml::OpenElement& parent, WriteContext&,
   parent.TextChild(element, std::to_string(value));
 }
 
+namespace {
+
+void LoadValue(XMLSerialize& object, const StoredProperty& property, std::string_view text) {
+  void* field = property.field(&object);
+  switch (property.type) {
+    case StoredType::String:
+      *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr::FromUtf8(text);
+      break;
+    case StoredType::Integer:
+      ParseInteger(text, static_cast<LONG*>(field));
+      break;
+    case StoredType::Double:
+      ParseReal(text, static_cast<DOUBLE*>(field));
+      break;
+    case StoredType::Boolean:
+      ParseBoolean(text, static_cast<VARIANT_BOOL*>(field));
+      break;
+  }
+}
+
+}  // namespace
+
 bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view text) {
   if (const StoredProperty* property = FindProperty(object, name)) {
-    void* field = property->field(&object);
-    switch (property->type) {
-      case StoredType::String:
-        *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr(cvplat::ToUtf16(text));
-        break;
-      case StoredType::Integer:
-        ParseInteger(text, static_cast<LONG*>(field));
-        break;
-      case StoredType::Double:
-        ParseReal(text, static_cast<DOUBLE*>(field));
-        break;
-      case StoredType::Boolean:
-        ParseBoolean(text, static_cast<VARIANT_BOOL*>(field));
-        break;
-    }
+    LoadValue(object, *property, text);
     return true;
   }
   if (name == "id") {
@@ -312,8 +320,13 @@ bool LoadProperty(XMLSerialize& object, std::string_view name, std::string_view 
 
 bool ElementIs(std::string_view name, std::u16string_view element) { return SameName(element, name); }
 
+// Asked of nearly every element a read meets, so it makes no copy of the part.
 bool ElementContains(std::string_view name, std::u16string_view part) {
-  return name.find(Ascii(part)) != std::string_view::npos;
+  if (part.empty()) return true;
+  for (std::size_t at = 0; at + part.size() <= name.size(); ++at) {
+    if (SameName(part, name.substr(at, part.size()))) return true;
+  }
+  return false;
 }
 
 std::string_view NodeName(const _xmlNode* node) {
@@ -339,21 +352,20 @@ HRESULT LoadNode(XMLSerialize& object, _xmlNode* node, ReadContext& context, Ref
       if (object.referencedId >= 1 && outputs) {
         outputs->id = object.referencedId;
         outputs->object = nullptr;
-        const auto found = context.references.find(object.referencedId);
-        if (found == context.references.end()) return E_ZELCONFIG_REFERENCE_NOT_FOUND;
-        outputs->object = found->second.get();
-        return S_OK;
+        outputs->object = context.references.Find(object.referencedId);
+        return outputs->object ? S_OK : E_ZELCONFIG_REFERENCE_NOT_FOUND;
       }
-      if (object.definedId > 0 && identity) context.references[object.definedId] = cvplat::ComPtr<IUnknown>(identity);
+      if (object.definedId > 0 && identity) context.references.Define(object.definedId, identity);
     }
     // Only a value element's text is gathered: an object element's would be the whole subtree.
     const std::string_view name = NodeName(node);
-    if (FindProperty(object, name) || IsIdentity(name)) {
+    const StoredProperty* property = FindProperty(object, name);
+    if (property || IsIdentity(name)) {
       std::string held;
       const std::string_view text = TextOf(node, held);
       hr = CheckIdentity(name, text);
       if (SUCCEEDED(hr)) hr = CheckReadLength(name, text);
-      if (SUCCEEDED(hr)) LoadProperty(object, name, text);
+      if (SUCCEEDED(hr)) property ? LoadValue(object, *property, text) : void(LoadProperty(object, name, text));
       return hr;
     }
   }

@@ -7,6 +7,8 @@
 #include <platform/guid.h>
 #include <platform/xml_writer.h>
 
+#include "persistence/reference_table.h"
+
 #include <initializer_list>
 #include <unordered_map>
 #include <span>
@@ -55,7 +57,7 @@ struct WriteContext {
 
 // One read under way: every object defined so far, by reference id.
 struct ReadContext {
-  std::unordered_map<LONG, cvplat::ComPtr<IUnknown>> references;
+  ReferenceTable references;
 };
 
 // What loading an object element found when the element was a reference.

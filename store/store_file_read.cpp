@@ -93,8 +93,8 @@ HRESULT ZelConfigStore::LoadSchema() {
 // The file is read as a stream and walked as the whole document would be, one small piece at a
 // time: the root element and each collection element with their attributes only (their children
 // come as the stream goes on), and every other child of the root and every member of a
-// collection expanded with everything in it and walked as a whole. A piece lives only while it is
-// walked; what stays is the store's model and the schema.
+// collection whole. A piece lives only while it is walked; what stays is the store's model and the
+// schema.
 HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context) {
   HRESULT hr = LoadSchema();
   if (FAILED(hr)) return hr;
@@ -103,7 +103,9 @@ HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context)
     return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
                   u"Can not open the deserialization file: " + std::u16string(file.view()));
   std::string reason;
-  const std::unique_ptr<cvplat::xml::StreamReader> reader = cvplat::xml::StreamReader::Open(narrow, schema_.get(), &reason);
+  const std::unique_ptr<cvplat::xml::StreamReader> reader = cvplat::xml::StreamReader::Open(
+      narrow, schema_.get(), &reason,
+      [this](int depth, std::string_view name) { return depth == 1 && CollectionOfElement(name) != nullptr; });
   if (!reader) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
   const HRESULT walked = LoadStream(*reader, context);
   // A fault of the file anywhere in it outweighs a failure of the walk, as when the whole file was
@@ -114,47 +116,15 @@ HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context)
   return S_OK;
 }
 
-namespace {
-
-// An element with its attributes but none of its children, even those the parser has read ahead,
-// which the walk meets later on their own.
-struct ShallowElement {
-  explicit ShallowElement(xmlNode* element) : node(xmlDocCopyNode(element, element->doc, 2)) {
-    if (!node) throw std::bad_alloc();
-  }
-  ~ShallowElement() { xmlFreeNode(node); }
-  ShallowElement(const ShallowElement&) = delete;
-  ShallowElement& operator=(const ShallowElement&) = delete;
-  xmlNode* node;
-};
-
-}  // namespace
-
 // Stops at the first failure of the walk (its error record stands) or of the reader (S_OK: the
 // reader's own reason is told).
 HRESULT ZelConfigStore::LoadStream(cvplat::xml::StreamReader& reader, ReadContext& context) {
-  constexpr int kRoot = 0, kChildOfRoot = 1;
   XMLSerialize* collection = nullptr;  // the one whose members are read now
-  bool more = reader.Next();
-  while (more) {
-    if (!reader.AtElementStart()) {
-      more = reader.Next();  // text, comments and instructions say nothing; an end was walked
-      continue;
-    }
-    HRESULT hr = S_OK;
-    const int depth = reader.Depth();
-    if (depth == kChildOfRoot) collection = CollectionOfElement(NodeName(reader.Current()));
-    if (depth == kRoot || (depth == kChildOfRoot && collection)) {
-      const ShallowElement element(reader.Current());
-      hr = LoadNode(*this, element.node, context, nullptr, nullptr);
-      more = reader.Next();
-    } else {
-      xmlNode* element = reader.Expand();
-      if (!element) return S_OK;
-      hr = LoadNode(depth == kChildOfRoot ? static_cast<XMLSerialize&>(*this) : *collection, element, context,
-                    nullptr, nullptr);
-      more = reader.Skip();
-    }
+  cvplat::xml::StreamReader::Piece piece;
+  while (reader.Next(&piece)) {
+    if (piece.depth == 1 && piece.opened) collection = CollectionOfElement(NodeName(piece.node));
+    XMLSerialize& owner = piece.depth > 1 && collection ? *collection : static_cast<XMLSerialize&>(*this);
+    const HRESULT hr = LoadNode(owner, piece.node, context, nullptr, nullptr);
     if (FAILED(hr)) return hr;
   }
   return S_OK;

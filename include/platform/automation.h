@@ -339,18 +339,37 @@ class AutomationObject : public ComObject<Derived, Primary, Extra..., ISupportEr
   static std::span<const DispMember> DispatchTable() { return {}; }
 
  protected:
+  ~AutomationObject() override {
+    if (IUnknown* marshaler = marshaler_.load(std::memory_order_acquire)) marshaler->Release();
+  }
+
   // Aggregates the free-threaded marshaler so that IMarshal is answered by it; called as the last
-  // step of construction by the classes that are handed between threads.
+  // step of construction by the classes that are handed between threads. The marshaler is made
+  // the first time IMarshal is asked for: few objects ever are, and a store makes many objects.
   HRESULT AggregateFreeThreadedMarshaler() {
-    return CoCreateFreeThreadedMarshaler(this->ControllingUnknown(), marshaler_.put());
+    marshals_ = true;
+    return S_OK;
   }
   HRESULT QueryAggregated(REFIID riid, void** ppv) override {
-    if (marshaler_ && IsEqualIID(riid, IID_IMarshal)) return marshaler_->QueryInterface(riid, ppv);
-    return E_NOINTERFACE;
+    if (!marshals_ || !IsEqualIID(riid, IID_IMarshal)) return E_NOINTERFACE;
+    IUnknown* marshaler = marshaler_.load(std::memory_order_acquire);
+    if (!marshaler) {
+      IUnknown* made = nullptr;
+      const HRESULT hr = CoCreateFreeThreadedMarshaler(this->ControllingUnknown(), &made);
+      if (FAILED(hr)) return hr;
+      // Two threads may ask at once: the first marshaler stored is the object's.
+      if (marshaler_.compare_exchange_strong(marshaler, made, std::memory_order_acq_rel)) {
+        marshaler = made;
+      } else {
+        made->Release();
+      }
+    }
+    return marshaler->QueryInterface(riid, ppv);
   }
 
  private:
-  ComPtr<IUnknown> marshaler_;
+  bool marshals_ = false;
+  std::atomic<IUnknown*> marshaler_{nullptr};
 };
 
 }  // namespace cvplat

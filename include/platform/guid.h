@@ -3,6 +3,8 @@
 
 #include <platform/types.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -37,7 +39,22 @@ std::string GuidToString(REFGUID guid);
 // Accepts the braced or unbraced form, any letter case. False when the text is not a GUID.
 bool GuidFromString(const std::string& text, GUID* out);
 
+// The order of the GUIDs' bytes as they lie in memory (memcmp's), compared as two big-endian
+// halves: every object a class table makes is looked up with it.
 struct GuidLess {
-  bool operator()(REFGUID a, REFGUID b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+  bool operator()(REFGUID a, REFGUID b) const {
+    std::uint64_t left[2], right[2];
+    std::memcpy(left, &a, sizeof left);
+    std::memcpy(right, &b, sizeof right);
+    for (int i = 0; i < 2; ++i) {
+      if (left[i] == right[i]) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        return __builtin_bswap64(left[i]) < __builtin_bswap64(right[i]);
+      } else {
+        return left[i] < right[i];
+      }
+    }
+    return false;
+  }
 };
 }  // namespace cvplat

@@ -86,32 +86,38 @@ Document Load(const std::string& path, std::string* reason);
 // The same for a document held in memory.
 Document Parse(std::string_view text, std::string* reason);
 
-// A document read node by node, for files too large to hold as a tree: the file is read with
-// Load's safeguards and validated against a schema (when one is given) while it streams, and the
-// caller expands one element at a time into a small tree that lives until the reader moves on.
+// A document read piece by piece, for files too large to hold as a tree: the file is read with
+// Load's safeguards and validated against a schema (when one is given) while it streams. The root
+// element is opened (read with its attributes only, its children then coming one at a time), and so
+// is every element that `opens` names among the children of an opened element; every other child
+// of an opened element comes whole, as a small tree of its own that lives until the next piece.
+// A piece is made of libxml2's node structures, to be read (never changed or freed): elements with
+// their attributes and text, without comments, instructions or whitespace-only text beside child
+// elements (indentation); an element that holds only text keeps it exactly, CDATA reading as text.
 class StreamReader {
  public:
-  // Null with a reason when the file cannot be read or is refused before parsing (what Load
-  // refuses up front: not a regular file, too large, a NUL byte, too many attributes or levels, a
-  // document type declaration).
-  static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason);
+  // Whether the child `name` at `depth` (the root's children are at 1) of an opened element is
+  // opened too. Called while the parser runs: it must not throw.
+  using Opens = std::function<bool(int depth, std::string_view name)>;
+
+  // Null with a reason when the file cannot be opened or its first chunk is refused before parsing
+  // (what Load refuses up front: not a regular file, too large, a NUL byte, too many attributes or
+  // levels, a document type declaration). A refusal further into the file is the verdict of the
+  // move that reaches it, and outweighs any error the parser or the schema found before it.
+  static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason,
+                                            Opens opens = {});
   ~StreamReader();
   StreamReader(const StreamReader&) = delete;
   StreamReader& operator=(const StreamReader&) = delete;
 
-  // Moves to the next node in document order; false at the end of the document or at the first
-  // error (Failed() tells which).
-  bool Next();
-  // Moves past the current node and everything in it.
-  bool Skip();
-  // The current node: for an element its name and attributes, and children only once expanded.
-  _xmlNode* Current() const;
-  // The current element with everything in it read; null on an error. It lives until the reader
-  // moves on.
-  _xmlNode* Expand();
-  int Depth() const;  // the root element is at 0
-  bool AtElementStart() const;
-  bool AtElementEnd() const;
+  struct Piece {
+    _xmlNode* node = nullptr;  // the reader's: lives until the next call
+    int depth = 0;             // the root element is at 0
+    bool opened = false;       // attributes only: the children come as pieces of their own
+  };
+  // The next piece in document order; false at the end of the document or at the first error
+  // (Failed() tells which). Throws std::bad_alloc when memory runs out.
+  bool Next(Piece* piece);
   // Reads the rest of the document, so that an error anywhere in it is found.
   bool ReadToEnd();
 
@@ -122,7 +128,6 @@ class StreamReader {
  private:
   struct Parts;
   explicit StreamReader(std::unique_ptr<Parts> parts);
-  bool Moved(int result);
   std::unique_ptr<Parts> parts_;
 };
 

@@ -170,11 +170,25 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, void*, REFIID riid, void** ppv)
   });
 }
 
+// A class registered in the process is created through its create function at once: a class
+// factory made and let go for each object would cost more than many a small object does.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+  cvplat::CreateFunction create = nullptr;
+  bool known = false;
+  {
+    auto& table = Table();
+    std::lock_guard lock(table.mutex);
+    auto it = table.classes.find(rclsid);
+    if (it != table.classes.end()) {
+      known = true;
+      create = it->second.create;
+    }
+  }
+  if (known) return create ? create(pUnkOuter, riid, ppv) : CLASS_E_CLASSNOTAVAILABLE;
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(&factory));

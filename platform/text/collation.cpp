@@ -21,6 +21,9 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/thread_slot.h"
 
@@ -119,12 +122,38 @@ class ThreadCollator {
       if (collator_ != nullptr) ucol_close(collator_);
       collator_ = OpenCollator(name);
       std::memcpy(locale_, name, sizeof name);
+      sortKeys_.clear();
     }
     generation_ = generation;
     return collator_;
   }
 
+  // ICU's sort keys of the texts this thread's collator made them for lately. The same names
+  // come back again and again (settings and ranges of the same names in every module and
+  // session), and a key costs the collator far more than a look-up. Held for the collator it
+  // came from; a bounded number, forgotten all at once when the bound is reached.
+  const std::string* KnownSortKey(std::u16string_view text) const {
+    const auto found = sortKeys_.find(text);
+    return found == sortKeys_.end() ? nullptr : &found->second;
+  }
+  void KeepSortKey(std::u16string_view text, const std::string& key) {
+    if (text.size() > kLongestKeptText) return;
+    try {
+      if (sortKeys_.size() >= kKeptSortKeys) sortKeys_.clear();
+      sortKeys_.try_emplace(std::u16string(text), key);
+    } catch (const std::bad_alloc&) {
+      // Not kept, then: the key is made again next time.
+    }
+  }
+
  private:
+  static constexpr std::size_t kKeptSortKeys = 4096;
+  static constexpr std::size_t kLongestKeptText = 64;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+  };
+  std::unordered_map<std::u16string, std::string, TextHash, std::equal_to<>> sortKeys_;
   UCollator* collator_ = nullptr;
   char locale_[kLocaleCapacity] = {};
   unsigned generation_ = 0;  // of the locale the collator was opened for; 0 before the first
@@ -216,8 +245,12 @@ int CollateCompare(std::u16string_view left, std::u16string_view right) {
 // as unsigned char, which is the order ICU keys are made for.
 std::string CollationSortKey(std::u16string_view text) {
   std::string key;
-  UCollator* collator = ThreadCollatorNow();
-  if (collator != nullptr && FitsIcuLength(text)) {
+  ThreadCollator* held = ThreadCollatorHolder();
+  UCollator* collator = held ? held->Get() : nullptr;
+  if (const std::string* known = collator ? held->KnownSortKey(text) : nullptr) {
+    key.reserve(known->size() + text.size() * 2);
+    key = *known;
+  } else if (collator != nullptr && FitsIcuLength(text)) {
     const auto length = static_cast<std::int32_t>(text.size());
     key.resize(text.size() * 4 + 16);
     auto fill = [&] {
@@ -233,6 +266,7 @@ std::string CollationSortKey(std::u16string_view text) {
     }
     if (needed <= 0) throw std::bad_alloc();  // ICU fails here only when it runs out of memory
     key.resize(static_cast<std::size_t>(needed));
+    held->KeepSortKey(text, key);
   }
   key.reserve(key.size() + text.size() * 2);
   for (const char16_t unit : text) {

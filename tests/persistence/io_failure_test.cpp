@@ -135,16 +135,17 @@ TEST_F(IoFailureTest, EachFailingStepOfAReadLeavesAnEmptyStore) {
   EXPECT_EQ(Description(), StoreFailure(u"Deserialize", Wide("cannot read " + file_.string() + ": Input/output error")));
 }
 
-// The file is read once whole for the checks before parsing (two calls: its bytes, then the end)
-// and then again in pieces while it is parsed; a failure in the second reading is told the same
-// way as in the first, and outweighs whatever the parser makes of the missing bytes.
+// The file is read in chunks as it is parsed; a read failing after the parser took the first
+// chunk is told the same way as one failing before, and outweighs whatever the parser makes of the
+// missing bytes (here an unfinished comment after the root).
 TEST_F(IoFailureTest, AReadFailingWhileTheFileIsParsedNamesTheFileAndTheError) {
   WriteAll(file_, "");
   ASSERT_EQ(Serialize(file_), S_OK) << Description();
-  constexpr long kSchemaReads = 2, kCheckReads = 2;
+  WriteAll(file_, ReadAll(file_) + "<!--" + std::string(200 * 1024, 'x') + "-->\n");
+  constexpr long kSchemaReads = 2, kFirstChunk = 1;
   auto store = OtherStore();
   {
-    const FailingIo failing(kSchemaReads + kCheckReads, EIO, Call::kRead);
+    const FailingIo failing(kSchemaReads + kFirstChunk, EIO, Call::kRead);
     ASSERT_EQ(DeserializeFrom(store.get(), file_), E_ZELCONFIG_DESERIALIZE_FAILED);
     EXPECT_TRUE(FailingIo::Struck());
   }

@@ -627,6 +627,34 @@ TEST_F(StoreReaderTest, ByteOrderMarkDeclarationCommentsAndCrlfAreRead) {
   EXPECT_EQ(Read<IZelConfigStore>(store_.get(), &IZelConfigStore::get_ActualLocation), Wide(Work() / "crlf.xml"));
 }
 
+// A value is its text however it is written: CDATA, character references, a comment inside,
+// blanks around it; the indentation between elements is nobody's value.
+TEST_F(StoreReaderTest, ValuesWrittenInPiecesReadAsTheirWholeText) {
+  struct Case {
+    const char* what;
+    const char* description;
+    std::u16string expected;
+  } const cases[] = {
+      {"CDATA", "<![CDATA[a <b> & c]]>", u"a <b> & c"},
+      {"CDATA beside text", "x<![CDATA[y]]>z", u"xyz"},
+      {"references", "&lt;&#65;&#x42;&amp;", u"<AB&"},
+      {"a comment inside", " a<!-- not text --> b ", u" a b "},
+      {"blanks only", " \t ", u" \t "},
+      {"blanks and line ends", "\n  two\n  ", u"\n  two\n  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parts parts;
+    parts.head = std::string("\n  <Name>Bench</Name>\n  <Description>") + c.description + "</Description>\n  ";
+    parts.assets = "\n    " + Asset(1, "Box") + "\n  ";
+    auto other = OtherStore();
+    WriteAll(Work() / "pieces.xml", Document(parts));
+    ASSERT_EQ(DeserializeFrom(other.get(), Work() / "pieces.xml"), S_OK) << Description();
+    EXPECT_EQ(Read<IZelConfigStore>(other.get(), &IZelConfigStore::get_Description), c.expected);
+    EXPECT_EQ(Read<IZelConfigStore>(other.get(), &IZelConfigStore::get_Name), u"Bench");
+  }
+}
+
 TEST_F(StoreReaderTest, SchemaOnceAttachedIsKeptAndTheFileNotLookedAtAgain) {
   EXPECT_EQ(Deserialize(Work() / "missing.xml"), E_ZELCONFIG_DESERIALIZE_FAILED);
   Description();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <platform/bstr.h>
+#include <platform/bstr_string.h>
+#include <platform/text.h>
 
 #include <cstring>
 #include <string_view>
@@ -95,6 +97,19 @@ TEST(Bstr, ReAllocReplacesAndAcceptsItsOwnText) {
   ASSERT_EQ(SysReAllocString(&text, nullptr), TRUE);
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(SysReAllocString(nullptr, u"x"), FALSE);
+}
+
+// ASCII is widened in place and anything else goes through the full conversion: both give what
+// ToUtf16 gives, malformed bytes included, and empty text is an empty string, not null.
+TEST(Bstr, FromUtf8ReadsAsToUtf16) {
+  const std::string_view cases[] = {"",           "Name",       std::string_view("a\0b", 3), "caf\xC3\xA9",
+                                    "\xE2\x82\xAC", "\xF0\x9F\x98\x80x", "bad \xC3", "\xFF\x7F"};
+  for (const std::string_view text : cases) {
+    const cvplat::Bstr converted = cvplat::Bstr::FromUtf8(text);
+    ASSERT_FALSE(converted.is_null());
+    EXPECT_EQ(converted.view(), cvplat::ToUtf16(text)) << text;
+    EXPECT_EQ(converted.get()[converted.length()], u'\0');
+  }
 }
 
 }  // namespace

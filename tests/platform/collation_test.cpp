@@ -164,6 +164,27 @@ TEST_F(CollationTest, SortKeysAndCompareAgreeWithVarBstrCmp) {
   }
 }
 
+// A thread keeps the keys it made lately: asked again, before and after it forgot them (more
+// texts than it keeps), and after the locale changed, it gives the keys the collator gives.
+TEST_F(CollationTest, KeysAskedAgainAreTheKeysMadeFirst) {
+  std::vector<std::u16string> texts(std::begin(kMixed), std::end(kMixed));
+  for (int i = 0; i < 5000; ++i) texts.push_back(u"Setting" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'0' + i / 26 % 10)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'0' + i / 260)));
+  std::vector<std::string> first;
+  for (const std::u16string& text : texts) first.push_back(cvplat::CollationSortKey(text));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(cvplat::CollationSortKey(texts[i]), first[i]) << i;
+  }
+  const std::string rootZ = cvplat::CollationSortKey(u"z");
+  const std::string rootUmlaut = cvplat::CollationSortKey(u"\u00e4");
+  SetLocale("sv_SE.UTF-8", nullptr, nullptr);
+  EXPECT_LT(cvplat::CollationSortKey(u"z"), cvplat::CollationSortKey(u"\u00e4"));
+  SetLocale("C", nullptr, nullptr);
+  EXPECT_EQ(cvplat::CollationSortKey(u"z"), rootZ);
+  EXPECT_EQ(cvplat::CollationSortKey(u"\u00e4"), rootUmlaut);
+}
+
 TEST_F(CollationTest, EveryThreadGetsTheSameKeys) {
   std::vector<std::string> expected;
   for (const std::u16string& text : kMixed) expected.push_back(cvplat::CollationSortKey(text));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -80,6 +81,30 @@ TEST(GuidText, RejectsMalformedTextAndLeavesOutputAlone) {
     GUID parsed = sentinel;
     EXPECT_FALSE(cvplat::GuidFromString(text, &parsed)) << text;
     EXPECT_TRUE(IsEqualGUID(parsed, sentinel)) << text;
+  }
+}
+
+// The class tables are ordered by GuidLess: the order of the bytes in memory, whatever the field
+// a difference lies in.
+TEST(Guid, LessOrdersAsTheBytesInMemory) {
+  const GUID guids[] = {
+      {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0x100, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, 1, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, 0, 0x100, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, 0, 0, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}},
+      {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0xFF}},
+      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x6138EC77, 0xFFC2, 0x4CBE, {0x89, 0x19, 0xC4, 0xFD, 0xA8, 0xAF, 0xD4, 0xEA}},
+  };
+  const cvplat::GuidLess less;
+  for (const GUID& a : guids) {
+    for (const GUID& b : guids) {
+      EXPECT_EQ(less(a, b), std::memcmp(&a, &b, sizeof(GUID)) < 0)
+          << cvplat::GuidToString(a) << " < " << cvplat::GuidToString(b);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <platform/bstr_string.h>
 
 #include <array>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -207,6 +209,27 @@ TEST_F(ObjectTemplateTest, FreeThreadedMarshalerAnswersIMarshal) {
   CLSID cls{};
   EXPECT_EQ(marshal->GetUnmarshalClass(IID_ITestDerived, nullptr, 0, nullptr, 0, &cls), S_OK);
   marshal.reset();
+}
+
+// The marshaler is made when it is first asked for; threads asking at once all get the one that
+// stays with the object.
+TEST_F(ObjectTemplateTest, EveryAskForIMarshalGetsTheSameMarshaler) {
+  TestObject::withMarshaler = true;
+  ComPtr<ITestDerived> object;
+  ASSERT_EQ(cvplat::CreateObject<TestObject>(nullptr, IID_ITestDerived, object.put_void()), S_OK);
+  constexpr int kThreads = 8;
+  std::vector<ComPtr<IMarshal>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] { object->QueryInterface(IID_IMarshal, answers[i].put_void()); });
+  for (std::thread& thread : threads) thread.join();
+  for (const ComPtr<IMarshal>& answer : answers) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer.get(), answers[0].get());
+  }
+  ComPtr<IMarshal> later;
+  ASSERT_EQ(object->QueryInterface(IID_IMarshal, later.put_void()), S_OK);
+  EXPECT_EQ(later.get(), answers[0].get());
 }
 
 TEST_F(ObjectTemplateTest, DispatchTableDrivesLateBoundCalls) {
