@@ -15,7 +15,12 @@ namespace {
 // Only a structure of exactly this name is copied into a session on binding.
 constexpr std::string_view kConfigurableSettings = "Configurable Initial Settings";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built piece by piece: GCC 12 at -O3 warns falsely about "\"" + std::string&&.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
 std::string Listed(const std::vector<std::string>& names) {
   std::string text;
