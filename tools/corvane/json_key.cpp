@@ -49,7 +49,10 @@ std::string OneLine(std::string_view message) {
     if (end == std::string_view::npos) end = message.size();
     std::string_view line = message.substr(start, end - start);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-    if (!line.empty()) text.append(text.empty() ? "" : ": ").append(line);
+    if (!line.empty()) {
+      if (!text.empty()) text.append(text.back() == ':' ? " " : ": ");
+      text.append(line);
+    }
     start = end + 1;
   }
   return text;

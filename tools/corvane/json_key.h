@@ -14,7 +14,8 @@ namespace corvane_cli {
 std::string JsonKey(std::string_view name);
 
 // A message of several lines as one JSON text: each line without its trailing blanks, joined by
-// ": " ("cannot read the store file F" and the store's description under it).
+// ": ", or by a blank after a line that ends in one ("cannot read the store file F" and the
+// store's description under it).
 std::string OneLine(std::string_view message);
 
 }  // namespace corvane_cli

@@ -1,5 +1,7 @@
 #include "tools/corvane/resolution_view.h"
 
+#include "tools/corvane/store_view.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -76,7 +78,28 @@ Json VirtualNameMap(const std::vector<corvane::ResolvedVirtualName>& names) {
   return map;
 }
 
+std::string Numbered(const Json& side) {
+  return side["name"].get<std::string>() + side["first"].dump() + ".." + side["last"].dump();
+}
+
+std::string MappingText(const Json& mapping, const Json& virtualName, const Json& range) {
+  std::string text = Numbered(mapping["virtual"]) + " -> ";
+  const Json& problem = mapping["problem"];
+  const std::string mapTo = virtualName["mapTo"].get<std::string>();
+  if (problem.is_null()) return text + Numbered(mapping["physical"]);
+  if (problem == "invertedRange") return text + "(inverted range)";
+  if (problem == "noSuchPhysicalName") return text + mapTo + " (no such physical name)";
+  return text + mapTo + range["startingPhysicalIndex"].dump() + "... (past the largest index)";
+}
+
 }  // namespace
+
+std::string ResolutionTree(const Json& resolution) {
+  Json shown = resolution;
+  for (Json& name : shown["virtualNames"])
+    for (Json& range : name["virtualRanges"]) range["mapping"] = MappingText(range["mapping"], name, range);
+  return RenderTree(shown);
+}
 
 Json DescribeResolution(const corvane::Resolution& resolution) {
   Json answer = Json::object();

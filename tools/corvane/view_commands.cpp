@@ -66,7 +66,8 @@ int RunResolve(const ResolveOptions& options) {
     throw CommandFailure(message + NearestResolvable(file, options.name));
   }
   Check(hr, "cannot read the store file " + file);
-  Output(DescribeResolution(resolution), options.json);
+  const Json answer = DescribeResolution(resolution);
+  Print(options.json ? answer.dump(2) + "\n" : ResolutionTree(answer));
   return kSuccess;
 }
 
