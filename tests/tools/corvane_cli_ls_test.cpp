@@ -119,7 +119,7 @@ TEST_F(LsTest, NamesThatWouldNotShowWholeAreQuotedAndEscaped) {
   // Line N is the module at position N, the one #N names.
   for (size_t i = 0; i < listed.size(); ++i) {
     const std::string position = "SoftwareModules/#" + std::to_string(i + 1);
-    const std::string name = ParsedOutput(Succeed({"show", "--json", position}))["Name"];
+    const std::string name = ParsedOutput(Succeed({"show", "--json", position}))["name"];
     if (name == "ACME34401") continue;
     const auto c =
         std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == name; });
