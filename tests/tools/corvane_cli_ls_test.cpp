@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/station_fixture.h"
+#include "tools/stored_text.h"
 
 namespace cli_testing {
 namespace {
@@ -59,23 +60,6 @@ TEST_F(LsTest, ReadsTheStoreNamedByStoreInsteadOfTheMaster) {
   Succeed({"add", "asset", "Only In Other", "--store", other});
   EXPECT_EQ(Ls({"HardwareAssets", "--store", other}), (Lines{"Bench DMM", "Only In Other"}));
   EXPECT_EQ(Ls({"HardwareAssets"}), Lines{"Bench DMM"});
-}
-
-// The name as element text of a store file, control characters as character references (a
-// literal carriage return would read back as a line feed).
-std::string StoredText(const std::string& name) {
-  std::string text;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-      text += "&#" + std::to_string(static_cast<unsigned char>(name[++i])) + ";";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      text += "&#" + std::to_string(byte) + ";";
-    } else {
-      text.push_back(name[i]);
-    }
-  }
-  return text;
 }
 
 // Every line is one name; a name that would not show as itself is a JSON string. (A store file
