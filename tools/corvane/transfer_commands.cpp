@@ -58,6 +58,25 @@ std::string ApiKeyOf(const Json& api, const std::string& where) {
          AsTyped(api["type"]);
 }
 
+// Binding a session copies the module's required settings it lacks; a session exported without
+// some (it was bound before the module required them) comes back without them too.
+void KeepOnly(Collection& settings, const Json& described) {
+  for (long position = settings.Count(); position > 0; --position) {
+    ComPtr<IUnknown> setting = settings.At(position);
+    if (!setting) continue;
+    const std::string name = NameOf(setting.get());
+    const Json* kept = nullptr;
+    for (const Json& each : described)
+      if (each.is_object() && each.value("name", Json()) == name) kept = &each;
+    if (!kept) {
+      Check(settings.Remove(setting.get()), "removing the copied setting " + name + " refused");
+    } else if (const ChildCollection* members = KindOf(setting.get())->FindChild("DataComponents")) {
+      const auto list = kept->find("dataComponents");
+      if (list != kept->end() && list->is_array()) KeepOnly(*members->open(setting.get()), *list);
+    }
+  }
+}
+
 // An object from its description: its properties, its collections filled, then what it refers to
 // (a session bound to a module takes the module's settings it does not hold already).
 ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store, const std::string& where) {
@@ -113,6 +132,8 @@ ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store, const st
   }
   for (const Property* property : references)
     property->write(object.get(), AsTyped(description[JsonKey(property->name)]), store);
+  if (kind->FindProperty("SoftwareModule") && description.contains("dataComponents"))
+    KeepOnly(*kind->FindChild("DataComponents")->open(object.get()), description["dataComponents"]);
   return object;
 }
 
