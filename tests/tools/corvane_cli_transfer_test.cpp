@@ -104,6 +104,7 @@ TEST_F(TransferTest, ImportRefusesWhatItCannotTakeAndLeavesTheStore) {
   exported["driverSessions"][0]["simulate"] = "perhaps";
   WriteAll(Folder() / "mistyped.json", exported.dump());
   WriteAll(Folder() / "broken.json", "{\"publishedApis\": [");
+  WriteAll(Folder() / "misnamed.json", R"({"softwareModule": []})");
 
   const std::string before = ReadAll(Master());
   const struct {
@@ -118,6 +119,9 @@ TEST_F(TransferTest, ImportRefusesWhatItCannotTakeAndLeavesTheStore) {
        "corvane: the JSON does not describe a store: hardwareAssets/#1 has \"colour\", which a HardwareAsset does "
        "not have\n"},
       {{"import", (Folder() / "mistyped.json").string(), "--replace"}, 2, "corvane: \"perhaps\" is not true or false"},
+      {{"import", (Folder() / "misnamed.json").string(), "--replace"}, 2,
+       "corvane: the JSON does not describe a store: the whole has \"softwareModule\", which a store does not "
+       "have\n"},
       // The store's own refusal, in its words.
       {{"import", (Folder() / "dangling.json").string(), "--replace"}, 1,
        "corvane: nothing named \"Nowhere\" in Sessions:\n"},

@@ -160,6 +160,12 @@ void Empty(IZelConfigStore* store) {
 // store's Sessions holds its driver sessions first, as a read of the file gives it.
 long Fill(IZelConfigStore* store, const Json& description) {
   if (!description.is_object()) Malformed("the whole", "is not an object");
+  // The store's own texts are the library's and its location the file's; they are not imported.
+  for (const auto& [key, value] : description.items()) {
+    bool known = key == "file" || key == "name" || key == "description" || key == "vendor" || key == "revision";
+    for (const std::string& name : StoreCollectionNames()) known = known || key == JsonKey(name);
+    if (!known) Malformed("the whole", "has \"" + key + "\", which a store does not have");
+  }
   long added = 0;
   corvane::ForEachStoreCollection(corvane::kFileOrder, [&](const auto& row) {
     const std::string name(row.toolName);
