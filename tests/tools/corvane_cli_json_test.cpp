@@ -46,6 +46,7 @@ TEST_F(JsonSchemaTest, EveryKeyIsACamelCaseIdentifier) {
       {"show", "--json"},         {"export"},
       {"resolve", "DMM1", "--json"}, {"resolve", "Plain", "--json"},
       {"where", "--json"},        {"show", "SoftwareModules/ACME34401", "--json"},
+      {"check", "--json"},  // Plain has no module: a warning
   };
   size_t walked = 0;
   for (const auto& args : commands) {
