@@ -49,6 +49,6 @@ said=$("$tool" --version) || fail "the installed tool does not run"
 # The library the tool runs with is the one installed beside it.
 # (where exits 1 here only because no store is set up.)
 report=$("$tool" where 2>/dev/null || true)
-grep -qxF "  Library: $stage$libdir/libcorvane.so.$version" <<<"$report" ||
+grep -qxF "  library: $stage$libdir/libcorvane.so.$version" <<<"$report" ||
   fail "the installed tool runs with another library: $report"
 echo "passed"

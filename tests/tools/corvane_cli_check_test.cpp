@@ -232,23 +232,37 @@ TEST_F(StationCheckTest, TheStationBuiltThroughTheToolHasNoWarnings) {
   EXPECT_EQ(Succeed({"check", "--json", Master().string()}).out, "[]\n");
 }
 
-// resolve shows what no driver could be given as such, never as numbers past the 32-bit range.
+// resolve shows what no driver could be given as such, never as numbers past the 32-bit range:
+// in JSON a mapping without its physical side and the reason, in text its line.
 TEST_F(CheckTest, ResolveShowsInvertedAndDanglingMappingsAsSuch) {
   struct Case {
     std::string store;
-    std::string maps;
+    const char* mapping;  // JSON
+    std::string line;
   };
   for (const Case& c : std::vector<Case>{
-           {kCleanStore, "Scan1..8 -> Channel101..108"},
-           {Edited("<Max>8</Max><Min>1</Min>", "<Max>3</Max><Min>9</Min>"), "Scan9..3 -> (inverted range)"},
-           {Edited("<MapTo>Channel</MapTo>", "<MapTo>Ghost</MapTo>"), "Scan1..8 -> Ghost (no such physical name)"},
+           {kCleanStore,
+            R"({"virtual": {"name": "Scan", "first": 1, "last": 8},
+                "physical": {"name": "Channel", "first": 101, "last": 108}, "problem": null})",
+            "mapping: Scan1..8 -> Channel101..108"},
+           {Edited("<Max>8</Max><Min>1</Min>", "<Max>3</Max><Min>9</Min>"),
+            R"({"virtual": {"name": "Scan", "first": 9, "last": 3}, "physical": null, "problem": "invertedRange"})",
+            "mapping: Scan9..3 -> (inverted range)"},
+           {Edited("<MapTo>Channel</MapTo>", "<MapTo>Ghost</MapTo>"),
+            R"({"virtual": {"name": "Scan", "first": 1, "last": 8}, "physical": null,
+                "problem": "noSuchPhysicalName"})",
+            "mapping: Scan1..8 -> Ghost (no such physical name)"},
            {Edited("<Max>8</Max>", "<Max>2147483647</Max>"),
-            "Scan1..2147483647 -> Channel101... (past the largest index)"},
+            R"({"virtual": {"name": "Scan", "first": 1, "last": 2147483647}, "physical": null,
+                "problem": "pastLargestIndex"})",
+            "mapping: Scan1..2147483647 -> Channel101... (past the largest index)"},
        }) {
-    SCOPED_TRACE(c.maps);
+    SCOPED_TRACE(c.line);
     const std::string file = Written(c.store);
     const Json answer = ParsedOutput(Succeed({"resolve", "--json", "--store", file, "DMM1"}));
-    EXPECT_EQ(answer["VirtualNames"][0]["VirtualRanges"][0]["Maps"], c.maps);
+    EXPECT_EQ(answer["virtualNames"][0]["virtualRanges"][0]["mapping"], Json::parse(c.mapping));
+    const std::string text = Succeed({"resolve", "--store", file, "DMM1"}).out;
+    EXPECT_NE(text.find("        " + c.line + "\n"), std::string::npos) << text;
   }
 }
 

@@ -38,8 +38,8 @@ TEST_F(ConcurrentEditTest, EveryAddOfTwoSimultaneousUsersIsKept) {
     expected.insert(name("Right", n));
   }
   for (const Json& asset : assets) {
-    found.insert(asset.value("Name", ""));
-    EXPECT_EQ(asset["IOResourceDescriptor"], "TCPIP::" + asset.value("Name", ""));
+    found.insert(asset.value("name", ""));
+    EXPECT_EQ(asset["ioResourceDescriptor"], "TCPIP::" + asset.value("name", ""));
   }
   EXPECT_EQ(assets.size(), expected.size());
   EXPECT_EQ(found, expected);

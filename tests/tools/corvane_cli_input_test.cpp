@@ -152,7 +152,7 @@ TEST_F(InputTest, OptionsForEveryCommandStandBeforeOrAfterIt) {
                                                                 {"--no-color", "show", "--json", "--store", other,
                                                                  "HardwareAssets"}}) {
     Json names = Json::array();
-    for (const Json& asset : ParsedOutput(Succeed(args))) names.push_back(asset["Name"]);
+    for (const Json& asset : ParsedOutput(Succeed(args))) names.push_back(asset["name"]);
     EXPECT_EQ(names, expected) << Describe(args, {});
   }
   EXPECT_EQ(ParsedOutput(Succeed({"show", "--json", "HardwareAssets"})).size(), 1u) << "the master is untouched";
@@ -167,8 +167,8 @@ TEST_F(InputTest, QuietEditsSayNothingButStillEdit) {
   };
   for (const auto& args : edits) EXPECT_EQ(Succeed(args).out, "") << Describe(args, {});
   const Json session = ParsedOutput(Succeed({"show", "--json", "DriverSessions/BenchDmmSession"}));
-  EXPECT_EQ(session["HardwareAsset"], "Spare");
-  EXPECT_EQ(ParsedOutput(Succeed({"show", "--json", "HardwareAssets/Spare"}))["Description"], "On the shelf");
+  EXPECT_EQ(session["hardwareAsset"], "Spare");
+  EXPECT_EQ(ParsedOutput(Succeed({"show", "--json", "HardwareAssets/Spare"}))["description"], "On the shelf");
   EXPECT_EQ(ParsedOutput(Succeed({"show", "--json", "LogicalNames"})), Json::array());
 }
 
@@ -177,8 +177,8 @@ TEST_F(InputTest, MemberTakesOneValue) {
   Succeed({"add", "structure", "Trigger", "--in", "SoftwareModules/ACME34401", "--member",
            R"({"Kind": "String", "Name": "Source", "Value": "Bus"})", "Description=When to measure"});
   const Json trigger = ParsedOutput(Succeed({"show", "--json", "SoftwareModules/ACME34401/DataComponents/Trigger"}));
-  EXPECT_EQ(trigger["Description"], "When to measure");
-  EXPECT_EQ(trigger["DataComponents"].size(), 1u);
+  EXPECT_EQ(trigger["description"], "When to measure");
+  EXPECT_EQ(trigger["dataComponents"].size(), 1u);
 }
 
 TEST_F(InputTest, HelpCommandIsTheCommandsOwnHelp) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/station_fixture.h"
+#include "tools/stored_text.h"
 
 namespace cli_testing {
 namespace {
@@ -61,23 +62,6 @@ TEST_F(LsTest, ReadsTheStoreNamedByStoreInsteadOfTheMaster) {
   EXPECT_EQ(Ls({"HardwareAssets"}), Lines{"Bench DMM"});
 }
 
-// The name as element text of a store file, control characters as character references (a
-// literal carriage return would read back as a line feed).
-std::string StoredText(const std::string& name) {
-  std::string text;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-      text += "&#" + std::to_string(static_cast<unsigned char>(name[++i])) + ";";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      text += "&#" + std::to_string(byte) + ";";
-    } else {
-      text.push_back(name[i]);
-    }
-  }
-  return text;
-}
-
 // Every line is one name; a name that would not show as itself is a JSON string. (A store file
 // holds no control characters below U+0020 but tab, line feed and carriage return.) The tool
 // names nothing with control characters, but a store file written elsewhere may hold them.
@@ -119,7 +103,7 @@ TEST_F(LsTest, NamesThatWouldNotShowWholeAreQuotedAndEscaped) {
   // Line N is the module at position N, the one #N names.
   for (size_t i = 0; i < listed.size(); ++i) {
     const std::string position = "SoftwareModules/#" + std::to_string(i + 1);
-    const std::string name = ParsedOutput(Succeed({"show", "--json", position}))["Name"];
+    const std::string name = ParsedOutput(Succeed({"show", "--json", position}))["name"];
     if (name == "ACME34401") continue;
     const auto c =
         std::find_if(std::begin(cases), std::end(cases), [&](const auto& each) { return each.name == name; });

@@ -128,7 +128,7 @@ TEST_F(StationRefusalTest, AssetCanBeRemovedOnceNoSessionUsesIt) {
   Succeed({"bind", "BenchDmmSession", "--asset", ""});
   EXPECT_EQ(Succeed({"remove", "HardwareAssets/Bench DMM"}).out, "removed HardwareAssets/Bench DMM\n");
   EXPECT_EQ(ParsedOutput(Succeed({"show", "HardwareAssets", "--json"})), Json::array());
-  EXPECT_EQ(ParsedOutput(Succeed({"show", "DriverSessions/BenchDmmSession", "--json"}))["HardwareAsset"], nullptr);
+  EXPECT_EQ(ParsedOutput(Succeed({"show", "DriverSessions/BenchDmmSession", "--json"}))["hardwareAsset"], nullptr);
   // Still a store, though a session without an instrument is worth a word.
   EXPECT_EQ(Succeed({"validate", Master().string()}).out,
             Master().string() + ":123: warning: the session \"BenchDmmSession\" refers to no hardware asset: bind one "

@@ -8,14 +8,14 @@ namespace {
 // The entry of a JSON list with this name.
 Json Named(const Json& list, const std::string& name) {
   for (const Json& entry : list)
-    if (entry.value("Name", "") == name) return entry;
+    if (entry.value("name", "") == name) return entry;
   ADD_FAILURE() << "nothing named " << name << " in " << list.dump();
   return Json::object();
 }
 
 std::vector<std::string> Names(const Json& list) {
   std::vector<std::string> names;
-  for (const Json& entry : list) names.push_back(entry.value("Name", ""));
+  for (const Json& entry : list) names.push_back(entry.value("name", ""));
   return names;
 }
 
@@ -27,86 +27,87 @@ TEST_F(StationViewTest, ShowDrawsTheStationAsATree) {
   const std::string text = Succeed({"show"}).out;
   // Each block must appear as written, indentation included: nesting is what the tree shows.
   const std::vector<std::string> blocks = {
-      "File: " + Master().string() + "\n",
-      "PublishedAPIs (1)\n  Dmm  [PublishedAPI]\n    MajorVersion: 4\n    MinorVersion: 1\n    Type: COM\n",
-      "SoftwareModules (1)\n  ACME34401  [SoftwareModule]\n    Description: Driver for the 34401 digital multimeter\n"
-      "    ProgID: ACME34401.ACME34401.1\n",
-      "    DataComponents (3)\n      Configurable Initial Settings  [Structure]\n",
-      "        DataComponents (2)\n          AutoZero  [Boolean]\n",
-      "          Range  [Real]\n",
-      "            Value: 10.0\n            Units: V\n",
-      "    PhysicalNames (2)\n      Channel  [PhysicalName]\n        RCName: Channel\n        PhysicalRanges (1)\n"
-      "          Bank  [PhysicalRange]\n            Min: 101\n            Max: 120\n",
-      "      Front  [PhysicalName]\n        RCName: Front\n        PhysicalNames (1)\n          Sense  [PhysicalName]\n",
-      "HardwareAssets (1)\n  Bench DMM  [HardwareAsset]\n    Description: Bench multimeter\n"
-      "    IOResourceDescriptor: GPIB0::22::INSTR\n",
-      "Sessions (1)\n  BenchDmmSession  [DriverSession]\n",
-      "    SoftwareModule: ACME34401\n    SoftwareModuleName: ACME34401\n    HardwareAsset: Bench DMM\n"
-      "    DriverSetup: Model=34401A\n",
-      "      Scan  [VirtualName]\n        MapTo: Channel\n        VirtualRanges (1)\n          Bank  [VirtualRange]\n"
-      "            Min: 1\n            Max: 8\n            StartingPhysicalIndex: 101\n",
-      "DriverSessions (1)\n  BenchDmmSession  [DriverSession]\n",
-      "LogicalNames (1)\n  DMM1  [LogicalName]\n    Description: The bench meter\n    Session: BenchDmmSession\n",
+      "file: " + Master().string() + "\n",
+      "publishedApis (1)\n  Dmm  [PublishedAPI]\n    majorVersion: 4\n    minorVersion: 1\n    type: COM\n",
+      "softwareModules (1)\n  ACME34401  [SoftwareModule]\n    description: Driver for the 34401 digital multimeter\n"
+      "    progId: ACME34401.ACME34401.1\n",
+      "    dataComponents (3)\n      Configurable Initial Settings  [Structure]\n",
+      "        dataComponents (2)\n          AutoZero  [Boolean]\n",
+      // A setting's type, help context 0 and empty texts are its defaults: left out.
+      "          Range  [Real]\n            usedInSession: Required\n            value: 10.0\n            units: V\n",
+      "    physicalNames (2)\n      Channel  [PhysicalName]\n        rcName: Channel\n        physicalNames (empty)\n"
+      "        physicalRanges (1)\n          Bank  [PhysicalRange]\n            min: 101\n            max: 120\n",
+      "      Front  [PhysicalName]\n        rcName: Front\n        physicalNames (1)\n          Sense  [PhysicalName]\n",
+      "hardwareAssets (1)\n  Bench DMM  [HardwareAsset]\n    description: Bench multimeter\n"
+      "    ioResourceDescriptor: GPIB0::22::INSTR\n    dataComponents (empty)\n",
+      // The driver session is shown once, under driverSessions; the store holds no other session.
+      "sessions (empty)\ndriverSessions (1)\n  BenchDmmSession  [DriverSession]\n"
+      "    softwareModule: ACME34401\n    softwareModuleName: ACME34401\n    hardwareAsset: Bench DMM\n"
+      "    driverSetup: Model=34401A\n    simulate: true\n    dataComponents (2)\n",
+      "      Scan  [VirtualName]\n        mapTo: Channel\n        virtualRanges (1)\n          Bank  [VirtualRange]\n"
+      "            min: 1\n            max: 8\n            startingPhysicalIndex: 101\n",
+      "logicalNames (1)\n  DMM1  [LogicalName]\n    description: The bench meter\n    session: BenchDmmSession\n",
   };
   for (const std::string& block : blocks) EXPECT_NE(text.find(block), std::string::npos) << block << "\nin\n" << text;
+  // Each session once: its name is on one line only.
+  EXPECT_EQ(text.find("BenchDmmSession  ["), text.rfind("BenchDmmSession  [")) << text;
 }
 
 TEST_F(StationViewTest, ShowJsonHoldsEveryObjectWithReferencesByName) {
   const Json store = ParsedOutput(Succeed({"show", "--json"}));
-  EXPECT_EQ(store["File"], Master().string());
-  EXPECT_EQ(Names(store["PublishedAPIs"]), Lines{"Dmm"});
-  EXPECT_EQ(Names(store["SoftwareModules"]), Lines{"ACME34401"});
-  EXPECT_EQ(Names(store["HardwareAssets"]), Lines{"Bench DMM"});
-  // A driver session is listed among the sessions too.
-  EXPECT_EQ(Names(store["Sessions"]), Lines{"BenchDmmSession"});
-  EXPECT_EQ(Names(store["DriverSessions"]), Lines{"BenchDmmSession"});
-  EXPECT_EQ(store["LogicalNames"],
-            Json::parse(R"([{"Name": "DMM1", "Kind": "LogicalName", "Description": "The bench meter",
-                             "Session": "BenchDmmSession"}])"));
+  EXPECT_EQ(store["file"], Master().string());
+  EXPECT_EQ(Names(store["publishedApis"]), Lines{"Dmm"});
+  EXPECT_EQ(Names(store["softwareModules"]), Lines{"ACME34401"});
+  EXPECT_EQ(Names(store["hardwareAssets"]), Lines{"Bench DMM"});
+  // A driver session is listed once, among the driver sessions, not again among the sessions.
+  EXPECT_EQ(store["sessions"], Json::array());
+  EXPECT_EQ(Names(store["driverSessions"]), Lines{"BenchDmmSession"});
+  EXPECT_EQ(store["logicalNames"],
+            Json::parse(R"([{"name": "DMM1", "kind": "LogicalName", "description": "The bench meter",
+                             "session": "BenchDmmSession"}])"));
 
-  const Json& module = store["SoftwareModules"][0];
-  EXPECT_EQ(module["Kind"], "SoftwareModule");
-  EXPECT_EQ(module["ModulePath64"], "/opt/acme/lib/libacme34401.so");
-  EXPECT_EQ(module["ModulePath32"], "/opt/acme/lib32/libacme34401.so");
-  EXPECT_EQ(module["SupportedInstrumentModels"], "34401A, 34410A");
-  EXPECT_EQ(Names(module["PublishedAPIs"]), Lines{"Dmm"});
-  EXPECT_EQ(Names(module["DataComponents"]), (Lines{"Configurable Initial Settings", "Timeout", "TriggerSource"}));
-  const Json structure = Named(module["DataComponents"], "Configurable Initial Settings");
-  EXPECT_EQ(structure["Kind"], "Structure");
-  EXPECT_EQ(Names(structure["DataComponents"]), (Lines{"AutoZero", "Range"}));
-  const Json range = Named(structure["DataComponents"], "Range");
-  EXPECT_EQ(range["Kind"], "Real");
-  EXPECT_EQ(range["Type"], "Real");
-  EXPECT_EQ(range["UsedInSession"], "Required");
-  EXPECT_EQ(range["Value"], 10.0);
-  EXPECT_EQ(range["Units"], "V");
-  EXPECT_EQ(Named(structure["DataComponents"], "AutoZero")["Value"], true);
-  const Json timeout = Named(module["DataComponents"], "Timeout");
-  EXPECT_EQ(timeout["Value"], 2000);
-  EXPECT_EQ(timeout["Units"], "ms");
-  EXPECT_EQ(timeout["Description"], "I/O timeout");
-  const Json channel = Named(module["PhysicalNames"], "Channel");
-  EXPECT_EQ(channel["RCName"], "Channel");
-  EXPECT_EQ(channel["PhysicalRanges"],
-            Json::parse(R"([{"Name": "Bank", "Kind": "PhysicalRange", "Min": 101, "Max": 120}])"));
-  EXPECT_EQ(Names(Named(module["PhysicalNames"], "Front")["PhysicalNames"]), Lines{"Sense"});
+  const Json& module = store["softwareModules"][0];
+  EXPECT_EQ(module["kind"], "SoftwareModule");
+  EXPECT_EQ(module["modulePath64"], "/opt/acme/lib/libacme34401.so");
+  EXPECT_EQ(module["modulePath32"], "/opt/acme/lib32/libacme34401.so");
+  EXPECT_EQ(module["supportedInstrumentModels"], "34401A, 34410A");
+  EXPECT_EQ(Names(module["publishedApis"]), Lines{"Dmm"});
+  EXPECT_EQ(Names(module["dataComponents"]), (Lines{"Configurable Initial Settings", "Timeout", "TriggerSource"}));
+  const Json structure = Named(module["dataComponents"], "Configurable Initial Settings");
+  EXPECT_EQ(structure["kind"], "Structure");
+  EXPECT_EQ(Names(structure["dataComponents"]), (Lines{"AutoZero", "Range"}));
+  const Json range = Named(structure["dataComponents"], "Range");
+  EXPECT_EQ(range["kind"], "Real");
+  EXPECT_EQ(range["type"], "Real");
+  EXPECT_EQ(range["usedInSession"], "Required");
+  EXPECT_EQ(range["value"], 10.0);
+  EXPECT_EQ(range["units"], "V");
+  EXPECT_EQ(Named(structure["dataComponents"], "AutoZero")["value"], true);
+  const Json timeout = Named(module["dataComponents"], "Timeout");
+  EXPECT_EQ(timeout["value"], 2000);
+  EXPECT_EQ(timeout["units"], "ms");
+  EXPECT_EQ(timeout["description"], "I/O timeout");
+  const Json channel = Named(module["physicalNames"], "Channel");
+  EXPECT_EQ(channel["rcName"], "Channel");
+  EXPECT_EQ(channel["physicalRanges"],
+            Json::parse(R"([{"name": "Bank", "kind": "PhysicalRange", "min": 101, "max": 120}])"));
+  EXPECT_EQ(Names(Named(module["physicalNames"], "Front")["physicalNames"]), Lines{"Sense"});
 
-  EXPECT_EQ(store["HardwareAssets"][0]["IOResourceDescriptor"], "GPIB0::22::INSTR");
-  const Json& session = store["DriverSessions"][0];
-  EXPECT_EQ(session, store["Sessions"][0]);
-  EXPECT_EQ(session["Kind"], "DriverSession");
-  EXPECT_EQ(session["SoftwareModule"], "ACME34401");
-  EXPECT_EQ(session["HardwareAsset"], "Bench DMM");
-  EXPECT_EQ(session["DriverSetup"], "Model=34401A");
-  EXPECT_EQ(session["Simulate"], true);
+  EXPECT_EQ(store["hardwareAssets"][0]["ioResourceDescriptor"], "GPIB0::22::INSTR");
+  const Json& session = store["driverSessions"][0];
+  EXPECT_EQ(session["kind"], "DriverSession");
+  EXPECT_EQ(session["softwareModule"], "ACME34401");
+  EXPECT_EQ(session["hardwareAsset"], "Bench DMM");
+  EXPECT_EQ(session["driverSetup"], "Model=34401A");
+  EXPECT_EQ(session["simulate"], true);
   // Binding gave the session the driver's required settings, and only those.
-  EXPECT_EQ(Names(session["DataComponents"]), (Lines{"Configurable Initial Settings", "Timeout"}));
-  EXPECT_EQ(Names(Named(session["DataComponents"], "Configurable Initial Settings")["DataComponents"]),
+  EXPECT_EQ(Names(session["dataComponents"]), (Lines{"Configurable Initial Settings", "Timeout"}));
+  EXPECT_EQ(Names(Named(session["dataComponents"], "Configurable Initial Settings")["dataComponents"]),
             Lines{"Range"});
-  EXPECT_EQ(Names(session["VirtualNames"]), (Lines{"Input", "Scan"}));
-  EXPECT_EQ(Named(session["VirtualNames"], "Scan")["VirtualRanges"],
-            Json::parse(R"([{"Name": "Bank", "Kind": "VirtualRange", "Min": 1, "Max": 8,
-                             "StartingPhysicalIndex": 101}])"));
+  EXPECT_EQ(Names(session["virtualNames"]), (Lines{"Input", "Scan"}));
+  EXPECT_EQ(Named(session["virtualNames"], "Scan")["virtualRanges"],
+            Json::parse(R"([{"name": "Bank", "kind": "VirtualRange", "min": 1, "max": 8,
+                             "startingPhysicalIndex": 101}])"));
 }
 
 // show WHAT prints what the path names: a collection as a list, an entry as one object.
@@ -119,7 +120,8 @@ struct ShowCase {
 TEST_F(StationViewTest, ShowNarrowsToWhatThePathNames) {
   const std::vector<ShowCase> cases = {
       {"HardwareAssets", "HardwareAsset", {"Bench DMM"}},
-      {"sessions", "DriverSession", {"BenchDmmSession"}},  // collection names in any letter case
+      {"sessions", nullptr, {}},  // collection names in any letter case; a driver session is not listed twice
+      {"driversessions", "DriverSession", {"BenchDmmSession"}},
       {"SoftwareModules/ACME34401/DataComponents", nullptr, {"Configurable Initial Settings", "Timeout", "TriggerSource"}},
       {"SoftwareModules/ACME34401/DataComponents/Configurable Initial Settings/DataComponents", nullptr,
        {"AutoZero", "Range"}},
@@ -135,61 +137,63 @@ TEST_F(StationViewTest, ShowNarrowsToWhatThePathNames) {
     if (shown.is_array()) {
       EXPECT_EQ(Names(shown), c.names);
       if (c.kind) {
-        for (const Json& entry : shown) EXPECT_EQ(entry["Kind"], c.kind);
+        for (const Json& entry : shown) EXPECT_EQ(entry["kind"], c.kind);
       }
     } else {
-      EXPECT_EQ(Lines{shown.value("Name", "")}, c.names);
-      EXPECT_EQ(shown["Kind"], c.kind);
+      EXPECT_EQ(Lines{shown.value("name", "")}, c.names);
+      EXPECT_EQ(shown["kind"], c.kind);
     }
   }
   // The text form of one entry starts with its own properties, not with the store's.
   const std::string text = Succeed({"show", "HardwareAssets/Bench DMM"}).out;
   EXPECT_EQ(text,
-            "Name: Bench DMM\nKind: HardwareAsset\nDescription: Bench multimeter\n"
-            "IOResourceDescriptor: GPIB0::22::INSTR\n");
+            "name: Bench DMM\nkind: HardwareAsset\ndescription: Bench multimeter\n"
+            "ioResourceDescriptor: GPIB0::22::INSTR\ndataComponents (empty)\n");
 }
 
 TEST_F(StationViewTest, ResolveGivesWhatADriverLoaderNeeds) {
   const Json answer = ParsedOutput(Succeed({"resolve", "DMM1", "--json"}));
   const Json expected = Json::parse(R"({
-    "Name": "DMM1",
-    "Resolved through": "logical name",
-    "Session": "BenchDmmSession",
-    "Kind": "DriverSession",
-    "SoftwareModule": {
-      "Name": "ACME34401",
-      "ModulePath": "/opt/acme/lib/libacme34401.so",
-      "ModulePath32": "/opt/acme/lib32/libacme34401.so",
-      "ModulePath64": "/opt/acme/lib/libacme34401.so",
-      "ProgID": "ACME34401.ACME34401.1",
-      "Prefix": "acme34401",
-      "AssemblyQualifiedClassName": ""
+    "name": "DMM1",
+    "resolvedThrough": "logical name",
+    "session": "BenchDmmSession",
+    "kind": "DriverSession",
+    "softwareModule": {
+      "name": "ACME34401",
+      "modulePath": "/opt/acme/lib/libacme34401.so",
+      "modulePath32": "/opt/acme/lib32/libacme34401.so",
+      "modulePath64": "/opt/acme/lib/libacme34401.so",
+      "progId": "ACME34401.ACME34401.1",
+      "prefix": "acme34401",
+      "assemblyQualifiedClassName": ""
     },
-    "HardwareAsset": {"Name": "Bench DMM", "IOResourceDescriptor": "GPIB0::22::INSTR"},
-    "Settings": [
-      {"Name": "Configurable Initial Settings", "Kind": "Structure", "UsedInSession": "None",
-       "DataComponents": [{"Name": "Range", "Kind": "Real", "UsedInSession": "Required", "Value": 10.0, "Units": "V"}]},
-      {"Name": "Timeout", "Kind": "Integer", "UsedInSession": "Required", "Value": 2000, "Units": "ms"}
+    "hardwareAsset": {"name": "Bench DMM", "ioResourceDescriptor": "GPIB0::22::INSTR"},
+    "settings": [
+      {"name": "Configurable Initial Settings", "kind": "Structure", "usedInSession": "None",
+       "dataComponents": [{"name": "Range", "kind": "Real", "usedInSession": "Required", "value": 10.0, "units": "V"}]},
+      {"name": "Timeout", "kind": "Integer", "usedInSession": "Required", "value": 2000, "units": "ms"}
     ],
-    "VirtualNames": [
-      {"Name": "Input", "MapTo": "Front", "VirtualRanges": []},
-      {"Name": "Scan", "MapTo": "Channel", "VirtualRanges": [
-        {"Name": "Bank", "Min": 1, "Max": 8, "StartingPhysicalIndex": 101, "Maps": "Scan1..8 -> Channel101..108"}]}
+    "virtualNames": [
+      {"name": "Input", "mapTo": "Front", "virtualRanges": []},
+      {"name": "Scan", "mapTo": "Channel", "virtualRanges": [
+        {"name": "Bank", "min": 1, "max": 8, "startingPhysicalIndex": 101,
+         "mapping": {"virtual": {"name": "Scan", "first": 1, "last": 8},
+                     "physical": {"name": "Channel", "first": 101, "last": 108}, "problem": null}}]}
     ],
-    "DriverOptions": {"DriverSetup": "Model=34401A", "Cache": true, "InterchangeCheck": false,
-                      "QueryInstrStatus": false, "RangeCheck": true, "RecordCoercions": false, "Simulate": true}
+    "driverOptions": {"driverSetup": "Model=34401A", "cache": true, "interchangeCheck": false,
+                      "queryInstrStatus": false, "rangeCheck": true, "recordCoercions": false, "simulate": true}
   })");
   EXPECT_EQ(answer, expected) << answer.dump(2);
 
   // The session's own name resolves too, and says so.
   const Json direct = ParsedOutput(Succeed({"resolve", "BenchDmmSession", "--json"}));
-  EXPECT_EQ(direct["Resolved through"], "session name");
-  EXPECT_EQ(direct["Session"], "BenchDmmSession");
+  EXPECT_EQ(direct["resolvedThrough"], "session name");
+  EXPECT_EQ(direct["session"], "BenchDmmSession");
 
   const std::string text = Succeed({"resolve", "DMM1"}).out;
-  for (const char* line : {"Resolved through: logical name\n", "  ProgID: ACME34401.ACME34401.1\n",
-                           "  IOResourceDescriptor: GPIB0::22::INSTR\n", "        Maps: Scan1..8 -> Channel101..108\n",
-                           "  Simulate: true\n"})
+  for (const char* line : {"resolvedThrough: logical name\n", "  progId: ACME34401.ACME34401.1\n",
+                           "  ioResourceDescriptor: GPIB0::22::INSTR\n",
+                           "        mapping: Scan1..8 -> Channel101..108\n", "  simulate: true\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
 }
 

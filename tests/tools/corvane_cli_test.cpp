@@ -12,6 +12,11 @@ constexpr const char* kNoMaster =
     "no store file named (--store) and no master store:\n"
     "Corvane.ZelConfigStore.1: get_MasterLocation failed.  The registry key for the master configuration store "
     "does not exist or the file can not be found.   ";
+// The same as where reports it: on one line, without the description's trailing blanks.
+constexpr const char* kNoMasterLine =
+    "no store file named (--store) and no master store: "
+    "Corvane.ZelConfigStore.1: get_MasterLocation failed.  The registry key for the master configuration store "
+    "does not exist or the file can not be found.";
 
 class InitTest : public CliTest {};
 
@@ -28,20 +33,20 @@ TEST_F(InitTest, SetsUpTheMachineAndSaysSo) {
 
   // Both registry views hold each setting, so a store created afterwards uses them.
   const Json where = ParsedOutput(Succeed({"where", "--json"}));
-  EXPECT_EQ(where["Registry file"], RegistryFile().string());
-  EXPECT_EQ(where["Registry file state"], "exists");
-  EXPECT_EQ(where["Data folder (ZelDataDir)"], Json({{"64-bit view", data}, {"32-bit view", data}, {"State", "ok"}}));
-  EXPECT_EQ(where["Master store (MasterStore)"],
-            Json({{"64-bit view", master}, {"32-bit view", master}, {"State", "ok"}}));
-  EXPECT_EQ(where["Process default (CORVANEDEFAULT)"], nullptr);
-  EXPECT_EQ(where["Actual location"],
-            Json({{"File", master}, {"Chosen by", "master store"}, {"State", "reads as a valid store"}}));
+  EXPECT_EQ(where["registryFile"], RegistryFile().string());
+  EXPECT_EQ(where["registryFileState"], "exists");
+  EXPECT_EQ(where["dataFolder"], Json({{"view64", data}, {"view32", data}, {"state", "ok"}}));
+  EXPECT_EQ(where["masterStore"],
+            Json({{"view64", master}, {"view32", master}, {"state", "ok"}}));
+  EXPECT_EQ(where["processDefault"], nullptr);
+  EXPECT_EQ(where["actualLocation"],
+            Json({{"file", master}, {"chosenBy", "master store"}, {"state", "reads as a valid store"}}));
 
   // The master store is empty and passes its own check.
   EXPECT_EQ(Succeed({"validate", master}).out, "valid\n");
   const Json store = ParsedOutput(Succeed({"show", "--json"}));
   for (const char* collection :
-       {"PublishedAPIs", "SoftwareModules", "HardwareAssets", "Sessions", "DriverSessions", "LogicalNames"})
+       {"publishedApis", "softwareModules", "hardwareAssets", "sessions", "driverSessions", "logicalNames"})
     EXPECT_EQ(store[collection], Json::array()) << collection;
 }
 
@@ -68,18 +73,27 @@ class WhereTest : public CliTest {
     const CliResult result = Run({"where", "--json"});
     const Json where = ParsedOutput(result);
     EXPECT_EQ(result.status, 1) << Describe({"where", "--json"}, result);
-    EXPECT_EQ(result.err, "corvane: " + where["Actual location"].value("State", "") + "\n");
+    // The message's lines, each without its trailing blanks, joined as where joins them.
+    std::string joined = result.err;
+    for (size_t at = joined.find('\n'); at != std::string::npos; at = joined.find('\n', at)) {
+      size_t end = at;
+      while (end > 0 && joined[end - 1] == ' ') --end;
+      const bool last = at + 1 == joined.size();
+      joined.replace(end, at + 1 - end, last ? "\n" : joined[end - 1] == ':' ? " " : ": ");
+      if (last) break;
+    }
+    EXPECT_EQ(joined, "corvane: " + where["actualLocation"].value("state", "") + "\n");
     return where;
   }
 };
 
 TEST_F(WhereTest, NothingSetIsReportedAndStoreCommandsSayWhy) {
   const Json where = WhereWithoutStore();
-  EXPECT_EQ(where["Registry file state"], "does not exist yet (nothing is set)");
-  const Json missing = {{"64-bit view", nullptr}, {"32-bit view", nullptr}, {"State", "missing: neither registry view names it"}};
-  EXPECT_EQ(where["Data folder (ZelDataDir)"], missing);
-  EXPECT_EQ(where["Master store (MasterStore)"], missing);
-  EXPECT_EQ(where["Actual location"], Json({{"File", nullptr}, {"State", kNoMaster}}));
+  EXPECT_EQ(where["registryFileState"], "does not exist yet (nothing is set)");
+  const Json missing = {{"view64", nullptr}, {"view32", nullptr}, {"state", "missing: neither registry view names it"}};
+  EXPECT_EQ(where["dataFolder"], missing);
+  EXPECT_EQ(where["masterStore"], missing);
+  EXPECT_EQ(where["actualLocation"], Json({{"file", nullptr}, {"state", kNoMasterLine}}));
 
   const CliResult show = Run({"show"});
   EXPECT_EQ(show.status, 1);
@@ -105,32 +119,31 @@ TEST_P(WhereConflictTest, OneViewChangedIsAConflict) {
 
   const Json where = WhereWithoutStore();
   const Json& setting = where[c.report];
-  EXPECT_EQ(setting["32-bit view"], elsewhere);
-  EXPECT_NE(setting["64-bit view"], elsewhere);
-  EXPECT_EQ(setting["State"], "conflict: the 64-bit and 32-bit registry views differ, so the store refuses to use it");
-  const std::string state = where["Actual location"].value("State", "");
-  EXPECT_NE(state, "reads as a valid store");
+  EXPECT_EQ(setting["view32"], elsewhere);
+  EXPECT_NE(setting["view64"], elsewhere);
+  EXPECT_EQ(setting["state"], "conflict: the 64-bit and 32-bit registry views differ, so the store refuses to use it");
+  EXPECT_NE(where["actualLocation"].value("state", ""), "reads as a valid store");
 
-  // A command that needs the store fails as where predicted, with the same words.
+  // A command that needs the store fails as where predicted (WhereWithoutStore), with the same words.
   const CliResult show = Run({"show"});
   EXPECT_EQ(show.status, 1) << Describe({"show"}, show);
   EXPECT_EQ(show.out, "");
-  EXPECT_EQ(show.err, "corvane: " + state + "\n");
+  EXPECT_EQ(show.err, Run({"where"}).err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, WhereConflictTest,
-    ::testing::Values(ConflictCase{kMasterKey, "MasterStore", "Master store (MasterStore)"},
-                      ConflictCase{kDataFolderKey, "ZelDataDir", "Data folder (ZelDataDir)"}),
+    ::testing::Values(ConflictCase{kMasterKey, "MasterStore", "masterStore"},
+                      ConflictCase{kDataFolderKey, "ZelDataDir", "dataFolder"}),
     [](const auto& info) { return std::string(info.param.value); });
 
 TEST_F(WhereConflictTest, MasterConflictIsTheStoresOwnRefusal) {
   Init();
   registry_.SetString(KEY_WOW64_32KEY, kMasterKey, "MasterStore", (Folder() / "elsewhere.xml").string());
   const Json where = WhereWithoutStore();
-  EXPECT_EQ(where["Actual location"],
-            Json({{"File", nullptr},
-                  {"State", "no store file named (--store) and no master store:\n"
+  EXPECT_EQ(where["actualLocation"],
+            Json({{"file", nullptr},
+                  {"state", "no store file named (--store) and no master store: "
                             "Corvane.ZelConfigStore.1: get_MasterLocation failed.  Unexpected error."}}));
 }
 

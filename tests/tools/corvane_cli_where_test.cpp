@@ -49,20 +49,20 @@ TEST_F(WhereRegistrationTest, RegisterOnAFreshMachineMakesTheRegistryFolder) {
   }
   const CliResult where = runner.Run({"where", "--json"});
   const Json report = ParsedOutput(where);
-  EXPECT_EQ(report["Registry file"], fresh.string());
-  EXPECT_EQ(report["Registry file state"], "exists");
-  EXPECT_EQ(report["Library registration"], Json({{"Library", library}, {"State", kRegistered}}));
+  EXPECT_EQ(report["registryFile"], fresh.string());
+  EXPECT_EQ(report["registryFileState"], "exists");
+  EXPECT_EQ(report["libraryRegistration"], Json({{"library", library}, {"state", kRegistered}}));
 
   EXPECT_EQ(runner.Run({"unregister"}).status, 0);
-  EXPECT_EQ(ParsedOutput(runner.Run({"where", "--json"}))["Library registration"],
-            Json({{"Library", library}, {"State", "not registered"}}));
+  EXPECT_EQ(ParsedOutput(runner.Run({"where", "--json"}))["libraryRegistration"],
+            Json({{"library", library}, {"state", "not registered"}}));
 }
 
 // Entries removed or pointed elsewhere behind the tool's back are named one by one.
 TEST_F(WhereRegistrationTest, PartRegistrationNamesWhatIsMissing) {
   Init();
   const std::string library = Register(runner_, RegistryFile());
-  EXPECT_EQ(ParsedOutput(Succeed({"where", "--json"}))["Library registration"]["State"], kRegistered);
+  EXPECT_EQ(ParsedOutput(Succeed({"where", "--json"}))["libraryRegistration"]["state"], kRegistered);
 
   const std::string asset = cvplat::GuidToString(CLSID_ZelHardwareAsset);
   const std::string store = cvplat::GuidToString(CLSID_ZelConfigStore);
@@ -76,10 +76,10 @@ TEST_F(WhereRegistrationTest, PartRegistrationNamesWhatIsMissing) {
                       "/elsewhere/libcorvane.so.1");
 
   const Json report = ParsedOutput(Succeed({"where", "--json"}));
-  const Json& registration = report["Library registration"];
-  EXPECT_EQ(registration["Library"], library);
-  EXPECT_EQ(registration["State"], "partly registered: 5 of 115 entries are missing or name another file");
-  std::vector<std::string> missing = registration.value("Missing", std::vector<std::string>());
+  const Json& registration = report["libraryRegistration"];
+  EXPECT_EQ(registration["library"], library);
+  EXPECT_EQ(registration["state"], "partly registered: 5 of 115 entries are missing or name another file");
+  std::vector<std::string> missing = registration.value("missing", std::vector<std::string>());
   std::sort(missing.begin(), missing.end());
   EXPECT_EQ(missing, (std::vector<std::string>{
                          "ProgID Corvane.ZelSession",
@@ -91,15 +91,15 @@ TEST_F(WhereRegistrationTest, PartRegistrationNamesWhatIsMissing) {
 
   // The tree for people lists them under the state.
   const std::string tree = Succeed({"where"}).out;
-  EXPECT_NE(tree.find("Library registration:\n  Library: " + library +
-                      "\n  State: partly registered: 5 of 115 entries are missing or name another file\n"
-                      "  Missing (5)\n    - "),
+  EXPECT_NE(tree.find("libraryRegistration:\n  library: " + library +
+                      "\n  state: partly registered: 5 of 115 entries are missing or name another file\n"
+                      "  missing (5)\n    - "),
             std::string::npos)
       << tree;
 
   // Registering again completes it.
   Register(runner_, RegistryFile());
-  EXPECT_EQ(ParsedOutput(Succeed({"where", "--json"}))["Library registration"]["State"], kRegistered);
+  EXPECT_EQ(ParsedOutput(Succeed({"where", "--json"}))["libraryRegistration"]["state"], kRegistered);
 }
 
 // A malformed registry file is named as such with its line and reason; nothing read from it is
@@ -113,16 +113,16 @@ TEST_F(WhereRegistrationTest, MalformedRegistryFileIsReportedWithItsLine) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "corvane: the registry file " + RegistryFile().string() + " cannot be used: " + state + "\n");
   const Json report = ParsedOutput(result);
-  EXPECT_EQ(report["Registry file state"], state);
-  const Json unknown = {{"64-bit view", nullptr}, {"32-bit view", nullptr}, {"State", "unknown: the registry file cannot be read"}};
-  EXPECT_EQ(report["Data folder (ZelDataDir)"], unknown);
-  EXPECT_EQ(report["Master store (MasterStore)"], unknown);
-  EXPECT_EQ(report["Library registration"]["State"], "unknown: the registry file cannot be read");
-  EXPECT_EQ(report["Actual location"]["File"], nullptr);
+  EXPECT_EQ(report["registryFileState"], state);
+  const Json unknown = {{"view64", nullptr}, {"view32", nullptr}, {"state", "unknown: the registry file cannot be read"}};
+  EXPECT_EQ(report["dataFolder"], unknown);
+  EXPECT_EQ(report["masterStore"], unknown);
+  EXPECT_EQ(report["libraryRegistration"]["state"], "unknown: the registry file cannot be read");
+  EXPECT_EQ(report["actualLocation"]["file"], nullptr);
 
   const CliResult tree = Run({"where"});
   EXPECT_EQ(tree.status, 1);
-  EXPECT_NE(tree.out.find("Registry file state: " + state + "\n"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("registryFileState: " + state + "\n"), std::string::npos) << tree.out;
   EXPECT_EQ(ReadAll(RegistryFile()), text);
 }
 
@@ -136,15 +136,16 @@ TEST_F(WhereRegistrationTest, UnreadableStoreFailsWhere) {
   const CliResult result = Run({"where", "--json"});
   EXPECT_EQ(result.status, 1) << Describe({"where", "--json"}, result);
   const Json report = ParsedOutput(result);
-  EXPECT_EQ(report["Registry file state"], "exists");
-  EXPECT_EQ(report["Actual location"]["File"], Master().string());
-  const std::string state = report["Actual location"].value("State", "");
-  EXPECT_EQ(state.rfind("cannot read the store file " + Master().string() + ":\n", 0), 0u) << state;
-  EXPECT_EQ(result.err, "corvane: " + state + "\n");
+  EXPECT_EQ(report["registryFileState"], "exists");
+  EXPECT_EQ(report["actualLocation"]["file"], Master().string());
+  const std::string state = report["actualLocation"].value("state", "");
+  EXPECT_EQ(state.rfind("cannot read the store file " + Master().string() + ": ", 0), 0u) << state;
+  EXPECT_EQ(state.find('\n'), std::string::npos) << state;
+  EXPECT_EQ(result.err.rfind("corvane: cannot read the store file " + Master().string() + ":\n", 0), 0u) << result.err;
 
   const Json named = ParsedOutput(Succeed({"where", "--json", "--store", other.string()}));
-  EXPECT_EQ(named["Actual location"],
-            Json({{"File", other.string()}, {"Chosen by", "--store"}, {"State", "reads as a valid store"}}));
+  EXPECT_EQ(named["actualLocation"],
+            Json({{"file", other.string()}, {"chosenBy", "--store"}, {"state", "reads as a valid store"}}));
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ struct ShowOptions {
   std::string store;
   std::string what;
   bool json = false;
+  bool all = false;  // the tree shows values equal to their defaults too (JSON always does)
+  int depth = 0;     // the tree's lines at most this deep; 0 for all
+};
+struct ExportOptions {
+  std::string store;
+  std::string output;  // empty for stdout
+};
+struct ImportOptions {
+  std::string store;
+  std::string file;  // the JSON export ("-" for stdin)
+  bool replace = false;
+  bool quiet = false;
 };
 struct ResolveOptions {
   std::string store;
@@ -79,6 +91,8 @@ struct BindOptions {
 int RunInit(const InitOptions& options);
 int RunWhere(const std::string& store, bool json);
 int RunShow(const ShowOptions& options);
+int RunExport(const ExportOptions& options);
+int RunImport(const ImportOptions& options);
 int RunLs(const LsOptions& options);
 int RunResolve(const ResolveOptions& options);
 int RunValidate(const std::string& file);

@@ -141,11 +141,11 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve check validate diff kinds add set remove bind register unregister help"
+  local commands="init where show ls resolve export import check validate diff kinds add set remove bind register unregister help"
   local everywhere="--store --json --quiet --no-color"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
-  local valued=" --store --data-dir --master --in --member --module --asset "
+  local valued=" --store --data-dir --master --in --member --module --asset --output -o --depth "
 
   # The command, the option whose value the current word is, the current word's place among
   # the command's own arguments, and the store named on the line. An option's value may follow
@@ -175,12 +175,12 @@ _corvane() {
   [[ $cur == "=" ]] && cur=""
 
   case $option in
-    --store | --master) _corvane_complete_files -f; return ;;
+    --store | --master | --output | -o) _corvane_complete_files -f; return ;;
     --data-dir) _corvane_complete_files -d; return ;;
     --in) _corvane_complete_path; return ;;
     --module) _corvane_complete_names SoftwareModules; return ;;
     --asset) _corvane_complete_names HardwareAssets; return ;;
-    --member) return ;;
+    --member | --depth) return ;;
   esac
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
@@ -198,6 +198,9 @@ _corvane() {
       set | remove) options+=" --dry-run" ;;
       bind) options+=" --module --asset --dry-run" ;;
       check) options+=" --strict" ;;
+      show) options+=" --all --depth" ;;
+      export) options+=" --output" ;;
+      import) options+=" --replace" ;;
     esac
     options+=" $everywhere"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -214,7 +217,7 @@ _corvane() {
     resolve) _corvane_complete_names LogicalNames DriverSessions Sessions ;;
     bind) _corvane_complete_names DriverSessions Sessions ;;
     add) COMPREPLY=($(compgen -W "$kinds" -- "$cur")) ;;
-    check | validate | register | unregister) _corvane_complete_files -f ;;
+    check | validate | import | register | unregister) _corvane_complete_files -f ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
   esac
 }

@@ -1,6 +1,7 @@
 // init, where and the library's revision: the machine's settings rather than a store's contents.
 #include "tools/corvane/commands.h"
 #include "tools/corvane/failure.h"
+#include "tools/corvane/json_key.h"
 #include "tools/corvane/registry_settings.h"
 #include "tools/corvane/store_access.h"
 #include "tools/corvane/store_view.h"
@@ -98,40 +99,43 @@ int RunWhere(const std::string& store, bool json) {
   const std::string registry = RegistryFile();
   const cvplat::RegistryFileState registryState = cvplat::InspectRegistryFile();
   const bool registryReadable = registryState.status == ERROR_SUCCESS;
-  where["Registry file"] = registry;
-  where["Registry file state"] = DescribeRegistryFile(registryState);
-  where["Data folder (ZelDataDir)"] = DescribeSetting(ReadSetting(kDataFolderSetting), true);
-  where["Master store (MasterStore)"] = DescribeSetting(ReadSetting(kMasterStoreSetting), false);
+  where["registryFile"] = registry;
+  where["registryFileState"] = DescribeRegistryFile(registryState);
+  where["dataFolder"] = DescribeSetting(ReadSetting(kDataFolderSetting), true);
+  where["masterStore"] = DescribeSetting(ReadSetting(kMasterStoreSetting), false);
   const char* processDefault = std::getenv("CORVANEDEFAULT");
-  where["Process default (CORVANEDEFAULT)"] = (processDefault && *processDefault) ? Json(processDefault) : Json(nullptr);
-  where["Library registration"] = DescribeLibraryRegistration(registryReadable);
+  where["processDefault"] = (processDefault && *processDefault) ? Json(processDefault) : Json(nullptr);
+  where["libraryRegistration"] = DescribeLibraryRegistration(registryReadable);
 
   Json actual = Json::object();
   bool storeReadable = false;
+  std::string storeFailure;  // as a store command would report it, on its lines
   try {
     const std::string file = ChooseStoreFile(store);
-    actual["File"] = file;
-    actual["Chosen by"] = StoreFileSource(store);
+    actual["file"] = file;
+    actual["chosenBy"] = StoreFileSource(store);
     try {
       ComPtr<IZelConfigStore> read = ReadStore(file);
       cvplat::Bstr location;
       read->get_ActualLocation(location.put());
-      actual["File"] = location.utf8();
-      actual["State"] = "reads as a valid store";
+      actual["file"] = location.utf8();
+      actual["state"] = "reads as a valid store";
       storeReadable = true;
     } catch (const CommandFailure& failure) {
-      actual["State"] = failure.what();
+      storeFailure = failure.what();
+      actual["state"] = OneLine(failure.what());
     }
   } catch (const CommandFailure& failure) {
-    actual["File"] = nullptr;
-    actual["State"] = failure.what();
+    storeFailure = failure.what();
+    actual["file"] = nullptr;
+    actual["state"] = OneLine(failure.what());
   }
-  where["Actual location"] = actual;
+  where["actualLocation"] = actual;
   Print(json ? where.dump(2) + "\n" : RenderTree(where));
   std::fflush(stdout);
   if (!registryReadable)
     throw CommandFailure("the registry file " + registry + " cannot be used: " + DescribeRegistryFile(registryState));
-  if (!storeReadable) throw CommandFailure(actual["State"].get<std::string>());
+  if (!storeReadable) throw CommandFailure(storeFailure);
   return kSuccess;
 }
 

@@ -113,12 +113,39 @@ int Run(int argc, char** argv) {
   ShowOptions show;
   CLI::App* showCommand = app.add_subcommand("show", "Show the store, one collection or one entry");
   showCommand->add_option("WHAT", show.what, "Path of a collection or entry (default: the whole store)");
+  showCommand->add_flag("--all", show.all, "Show values equal to their defaults too (--json always does)");
+  showCommand->add_option("--depth", show.depth, "Show the tree at most N levels deep")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   showCommand->footer(kPathHelp);
   showCommand->callback([&] {
     chosen = [&] {
       show.store = global.store;
       show.json = global.json;
       return RunShow(show);
+    };
+  });
+
+  ExportOptions exportOptions;
+  CLI::App* exportCommand = app.add_subcommand("export", "Write the whole store as JSON (the form show --json prints)");
+  exportCommand->add_option("--output,-o", exportOptions.output, "File to write (default: stdout)")->type_name("FILE");
+  exportCommand->callback([&] {
+    chosen = [&] {
+      exportOptions.store = global.store;
+      return RunExport(exportOptions);
+    };
+  });
+
+  ImportOptions importOptions;
+  CLI::App* importCommand =
+      app.add_subcommand("import", "Build the store from JSON that export wrote: a new store file, or replace one");
+  importCommand->add_option("FILE", importOptions.file, "The JSON (- for stdin)")->required();
+  importCommand->add_flag("--replace", importOptions.replace, "Replace what the store holds (needed unless empty)");
+  importCommand->callback([&] {
+    chosen = [&] {
+      importOptions.store = global.store;
+      importOptions.quiet = global.quiet;
+      return RunImport(importOptions);
     };
   });
 

@@ -12,6 +12,7 @@
 #include <platform/collection_access.h>
 
 #include <algorithm>
+#include <map>
 
 namespace corvane_cli {
 namespace {
@@ -329,6 +330,14 @@ std::vector<Property> SettingProperties(std::vector<Property> own) {
   return properties;
 }
 
+using PropertyWrite = std::function<void(IUnknown*, const std::string&, IZelConfigStore*)>;
+
+// Each kind's own write of its name, before the tool's rules wrap it.
+std::map<std::string, PropertyWrite>& StoredNameWrites() {
+  static std::map<std::string, PropertyWrite> writes;
+  return writes;
+}
+
 std::vector<Kind> BuildKinds() {
   using A = IZelPublishedAPI;
   using M = IZelSoftwareModule2;
@@ -449,11 +458,13 @@ std::vector<Kind> BuildKinds() {
   // Every new name and every rename passes the tool's rules for names before it reaches the store.
   for (Kind& kind : kinds)
     for (Property& property : kind.properties)
-      if (property.name == "Name" && property.write)
+      if (property.name == "Name" && property.write) {
+        StoredNameWrites()[kind.typeName] = property.write;
         property.write = [write = property.write](IUnknown* object, const std::string& value, IZelConfigStore* store) {
           CheckNewName(value);
           write(object, value, store);
         };
+      }
   return kinds;
 }
 
@@ -546,6 +557,13 @@ std::vector<std::string> EntrySegments(Collection& collection) {
 std::string WithArticle(std::string_view noun) {
   const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != std::string_view::npos;
   return std::string(vowel ? "an " : "a ").append(noun);
+}
+
+void SetStoredName(IUnknown* object, const std::string& name, IZelConfigStore* store) {
+  const Kind* kind = KindOf(object);  // builds the kinds, and with them their writes
+  const auto write = kind ? StoredNameWrites().find(kind->typeName) : StoredNameWrites().end();
+  if (write == StoredNameWrites().end()) throw CommandFailure("the object has no name to set");
+  write->second(object, name, store);
 }
 
 std::string NameOf(IUnknown* object) {

@@ -92,6 +92,10 @@ std::vector<std::string> EntrySegments(Collection& collection);
 // A noun with its indefinite article ("a Session", "an Integer"), for messages.
 std::string WithArticle(std::string_view noun);
 
+// Sets an object's name as the store takes it, past the tool's rules for new names: for import,
+// which puts back the names a store already held. Throws the store's refusal.
+void SetStoredName(IUnknown* object, const std::string& name, IZelConfigStore* store);
+
 // An object's name, and how a path names it inside its collection.
 std::string NameOf(IUnknown* object);
 std::string SegmentOf(IUnknown* object);

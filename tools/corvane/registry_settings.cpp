@@ -1,6 +1,7 @@
 #include "tools/corvane/registry_settings.h"
 
 #include "tools/corvane/failure.h"
+#include "tools/corvane/json_key.h"
 
 #include <platform/bstr_string.h>
 #include <platform/registrar.h>
@@ -75,8 +76,8 @@ std::string RegistryFile() {
 
 Json DescribeSetting(const SettingViews& views, bool isFolder) {
   Json description = Json::object();
-  description["64-bit view"] = views.native ? Json(*views.native) : Json(nullptr);
-  description["32-bit view"] = views.wow32 ? Json(*views.wow32) : Json(nullptr);
+  description["view64"] = views.native ? Json(*views.native) : Json(nullptr);
+  description["view32"] = views.wow32 ? Json(*views.wow32) : Json(nullptr);
   std::string state;
   if (views.unreadable != ERROR_SUCCESS) {
     state = "unknown: the registry file cannot be read";
@@ -97,7 +98,7 @@ Json DescribeSetting(const SettingViews& views, bool isFolder) {
       state = "ok";
     }
   }
-  description["State"] = state;
+  description["state"] = state;
   return description;
 }
 
@@ -167,9 +168,9 @@ Json DescribeLibraryRegistration(bool registryReadable) {
   Json description = Json::object();
   try {
     const std::string library = CorvaneLibrary();
-    description["Library"] = library;
+    description["library"] = library;
     if (!registryReadable) {
-      description["State"] = "unknown: the registry file cannot be read";
+      description["state"] = "unknown: the registry file cannot be read";
       return description;
     }
     ComPtr<ITypeLib> types;
@@ -177,17 +178,17 @@ Json DescribeLibraryRegistration(bool registryReadable) {
     cvplat::RegistrationGaps gaps;
     const std::size_t classes = CheckLibrary(types.get(), library, gaps);
     if (gaps.missing.empty()) {
-      description["State"] = "registered: " + std::to_string(classes) + " classes with their ProgIDs, and the type library";
+      description["state"] = "registered: " + std::to_string(classes) + " classes with their ProgIDs, and the type library";
     } else if (gaps.missing.size() == gaps.checked) {
-      description["State"] = "not registered";
+      description["state"] = "not registered";
     } else {
-      description["State"] = "partly registered: " + std::to_string(gaps.missing.size()) + " of " +
+      description["state"] = "partly registered: " + std::to_string(gaps.missing.size()) + " of " +
                              std::to_string(gaps.checked) + " entries are missing or name another file";
-      description["Missing"] = gaps.missing;
+      description["missing"] = gaps.missing;
     }
   } catch (const CommandFailure& failure) {
-    if (!description.contains("Library")) description["Library"] = nullptr;
-    description["State"] = std::string("unknown: ") + failure.what();
+    if (!description.contains("library")) description["library"] = nullptr;
+    description["state"] = std::string("unknown: ") + OneLine(failure.what());
   }
   return description;
 }

@@ -1,5 +1,7 @@
 #include "tools/corvane/resolution_view.h"
 
+#include "tools/corvane/store_view.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -13,95 +15,123 @@ using corvane::ResolvedSetting;
 Json LoaderSetting(const ResolvedSetting& setting) {
   using Kind = ResolvedSetting::Kind;
   Json described = Json::object();
-  described["Name"] = setting.name;
-  described["Kind"] = corvane::SettingKindText(setting.kind);
-  described["UsedInSession"] = setting.usedInSession;
+  described["name"] = setting.name;
+  described["kind"] = corvane::SettingKindText(setting.kind);
+  described["usedInSession"] = setting.usedInSession;
   std::visit(
       [&](const auto& value) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) described["Value"] = value;
+        if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) described["value"] = value;
       },
       setting.value);
-  if (setting.kind == Kind::Integer || setting.kind == Kind::Real) described["Units"] = setting.units;
+  if (setting.kind == Kind::Integer || setting.kind == Kind::Real) described["units"] = setting.units;
   if (setting.kind == Kind::APIReference)
-    described["PublishedAPI"] = setting.publishedApi ? Json(*setting.publishedApi) : Json(nullptr);
+    described["publishedApi"] = setting.publishedApi ? Json(*setting.publishedApi) : Json(nullptr);
   if (setting.kind == Kind::Structure) {
     Json members = Json::array();
     for (const ResolvedSetting& member : setting.members) members.push_back(LoaderSetting(member));
-    described["DataComponents"] = members;
+    described["dataComponents"] = members;
   }
   return described;
 }
 
-// "Scan1..8 -> Channel101..108": the names a range stands for on either side. The store takes
-// any Min, Max and MapTo, so what no driver could be given is shown as such, never as numbers a
-// 32-bit index cannot hold.
-std::string RangeMapping(const corvane::ResolvedVirtualName& name, const corvane::ResolvedVirtualRange& range) {
+// Scan1..8 -> Channel101..108: the names a range stands for on either side. The store takes any
+// Min, Max and MapTo, so what no driver could be given has "physical": null and the reason in
+// "problem", never numbers a 32-bit index cannot hold.
+Json RangeMapping(const corvane::ResolvedVirtualName& name, const corvane::ResolvedVirtualRange& range) {
   const std::int64_t min = range.min, max = range.max, start = range.startingPhysicalIndex;
-  std::string text = name.name;
-  text.append(std::to_string(min)).append("..").append(std::to_string(max)).append(" -> ");
-  if (min > max) return text.append("(inverted range)");
-  if (!name.mapsToPhysicalName) return text.append(name.mapTo).append(" (no such physical name)");
   const std::int64_t end = start + (max - min);
-  if (end > std::numeric_limits<std::int32_t>::max())
-    return text.append(name.mapTo).append(std::to_string(start)).append("... (past the largest index)");
-  return text.append(name.mapTo).append(std::to_string(start)).append("..").append(std::to_string(end));
+  Json mapping = Json::object();
+  mapping["virtual"] = {{"name", name.name}, {"first", min}, {"last", max}};
+  mapping["physical"] = nullptr;
+  if (min > max) {
+    mapping["problem"] = "invertedRange";
+  } else if (!name.mapsToPhysicalName) {
+    mapping["problem"] = "noSuchPhysicalName";
+  } else if (end > std::numeric_limits<std::int32_t>::max()) {
+    mapping["problem"] = "pastLargestIndex";
+  } else {
+    mapping["physical"] = {{"name", name.mapTo}, {"first", start}, {"last", end}};
+    mapping["problem"] = nullptr;
+  }
+  return mapping;
 }
 
 Json VirtualNameMap(const std::vector<corvane::ResolvedVirtualName>& names) {
   Json map = Json::array();
   for (const corvane::ResolvedVirtualName& name : names) {
     Json entry = Json::object();
-    entry["Name"] = name.name;
-    entry["MapTo"] = name.mapTo;
+    entry["name"] = name.name;
+    entry["mapTo"] = name.mapTo;
     Json ranges = Json::array();
     for (const corvane::ResolvedVirtualRange& range : name.ranges) {
       Json r = Json::object();
-      r["Name"] = range.name;
-      r["Min"] = range.min;
-      r["Max"] = range.max;
-      r["StartingPhysicalIndex"] = range.startingPhysicalIndex;
-      r["Maps"] = RangeMapping(name, range);
+      r["name"] = range.name;
+      r["min"] = range.min;
+      r["max"] = range.max;
+      r["startingPhysicalIndex"] = range.startingPhysicalIndex;
+      r["mapping"] = RangeMapping(name, range);
       ranges.push_back(r);
     }
-    entry["VirtualRanges"] = ranges;
+    entry["virtualRanges"] = ranges;
     map.push_back(entry);
   }
   return map;
 }
 
+std::string Numbered(const Json& side) {
+  return side["name"].get<std::string>() + side["first"].dump() + ".." + side["last"].dump();
+}
+
+std::string MappingText(const Json& mapping, const Json& virtualName, const Json& range) {
+  std::string text = Numbered(mapping["virtual"]) + " -> ";
+  const Json& problem = mapping["problem"];
+  const std::string mapTo = virtualName["mapTo"].get<std::string>();
+  if (problem.is_null()) return text + Numbered(mapping["physical"]);
+  if (problem == "invertedRange") return text + "(inverted range)";
+  if (problem == "noSuchPhysicalName") return text + mapTo + " (no such physical name)";
+  return text + mapTo + range["startingPhysicalIndex"].dump() + "... (past the largest index)";
+}
+
 }  // namespace
+
+std::string ResolutionTree(const Json& resolution) {
+  Json shown = resolution;
+  for (Json& name : shown["virtualNames"])
+    for (Json& range : name["virtualRanges"]) range["mapping"] = MappingText(range["mapping"], name, range);
+  return RenderTree(shown);
+}
 
 Json DescribeResolution(const corvane::Resolution& resolution) {
   Json answer = Json::object();
-  answer["Name"] = resolution.name;
-  answer["Resolved through"] = corvane::RouteText(resolution.route);
-  answer["Session"] = resolution.session;
-  answer["Kind"] = corvane::SessionKindText(resolution.kind);
+  answer["name"] = resolution.name;
+  answer["resolvedThrough"] = corvane::RouteText(resolution.route);
+  answer["session"] = resolution.session;
+  answer["kind"] = corvane::SessionKindText(resolution.kind);
   if (const auto& m = resolution.softwareModule) {
-    answer["SoftwareModule"] = {{"Name", m->name},
-                                {"ModulePath", m->modulePath},
-                                {"ModulePath32", m->modulePath32},
-                                {"ModulePath64", m->modulePath64},
-                                {"ProgID", m->progId},
-                                {"Prefix", m->prefix},
-                                {"AssemblyQualifiedClassName", m->assemblyQualifiedClassName}};
+    answer["softwareModule"] = {{"name", m->name},
+                                {"modulePath", m->modulePath},
+                                {"modulePath32", m->modulePath32},
+                                {"modulePath64", m->modulePath64},
+                                {"progId", m->progId},
+                                {"prefix", m->prefix},
+                                {"assemblyQualifiedClassName", m->assemblyQualifiedClassName}};
   } else {
-    answer["SoftwareModule"] = nullptr;
+    answer["softwareModule"] = nullptr;
   }
   if (const auto& a = resolution.hardwareAsset) {
-    answer["HardwareAsset"] = {{"Name", a->name}, {"IOResourceDescriptor", a->ioResourceDescriptor}};
+    answer["hardwareAsset"] = {{"name", a->name}, {"ioResourceDescriptor", a->ioResourceDescriptor}};
   } else {
-    answer["HardwareAsset"] = nullptr;
+    answer["hardwareAsset"] = nullptr;
   }
   Json settings = Json::array();
   for (const ResolvedSetting& setting : resolution.settings) settings.push_back(LoaderSetting(setting));
-  answer["Settings"] = settings;
-  answer["VirtualNames"] = VirtualNameMap(resolution.virtualNames);
+  answer["settings"] = settings;
+  answer["virtualNames"] = VirtualNameMap(resolution.virtualNames);
   if (const auto& d = resolution.driverOptions)
-    answer["DriverOptions"] = {{"DriverSetup", d->driverSetup},       {"Cache", d->cache},
-                               {"InterchangeCheck", d->interchangeCheck}, {"QueryInstrStatus", d->queryInstrStatus},
-                               {"RangeCheck", d->rangeCheck},         {"RecordCoercions", d->recordCoercions},
-                               {"Simulate", d->simulate}};
+    answer["driverOptions"] = {{"driverSetup", d->driverSetup},       {"cache", d->cache},
+                               {"interchangeCheck", d->interchangeCheck}, {"queryInstrStatus", d->queryInstrStatus},
+                               {"rangeCheck", d->rangeCheck},         {"recordCoercions", d->recordCoercions},
+                               {"simulate", d->simulate}};
   return answer;
 }
 

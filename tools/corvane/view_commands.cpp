@@ -20,7 +20,9 @@ namespace {
 
 using cvplat::Bstr;
 
-void Output(const Json& value, bool json) { Print(json ? value.dump(2) + "\n" : RenderTree(value)); }
+void Output(const Json& value, bool json, const TreeOptions& tree = {}) {
+  Print(json ? value.dump(2) + "\n" : RenderTree(value, tree));
+}
 
 // The logical or session name nearest to one that does not resolve. The index answers only for
 // names it holds, so this reads the store; a store that does not read offers nothing.
@@ -42,12 +44,14 @@ std::string NearestResolvable(const std::string& file, const std::string& name) 
 int RunShow(const ShowOptions& options) {
   const std::string file = ChooseStoreFile(options.store);
   ComPtr<IZelConfigStore> store = ReadStore(file);
+  const TreeOptions tree{options.all, options.depth};
   if (options.what.empty()) {
-    Output(DescribeStore(store.get()), options.json);
+    Output(DescribeStore(store.get()), options.json, tree);
     return kSuccess;
   }
   PathTarget target = ResolvePath(store.get(), options.what);
-  Output(target.object ? DescribeObject(target.object.get()) : DescribeCollection(*target.collection), options.json);
+  Output(target.object ? DescribeObject(target.object.get()) : DescribeCollection(*target.collection), options.json,
+         tree);
   return kSuccess;
 }
 
@@ -62,7 +66,8 @@ int RunResolve(const ResolveOptions& options) {
     throw CommandFailure(message + NearestResolvable(file, options.name));
   }
   Check(hr, "cannot read the store file " + file);
-  Output(DescribeResolution(resolution), options.json);
+  const Json answer = DescribeResolution(resolution);
+  Print(options.json ? answer.dump(2) + "\n" : ResolutionTree(answer));
   return kSuccess;
 }
 
