@@ -181,6 +181,17 @@ TEST_F(InputTest, MemberTakesOneValue) {
   EXPECT_EQ(trigger["dataComponents"].size(), 1u);
 }
 
+// A member may be written as show --json prints an entry: camelCase keys, "kind" among them.
+TEST_F(InputTest, MemberTakesTheFormShowJsonPrints) {
+  Succeed({"add", "structure", "Limits", "--in", "SoftwareModules/ACME34401", "--member",
+           R"({"name": "Ceiling", "kind": "Integer", "value": 7, "usedInSession": "Required"})"});
+  const Json member =
+      ParsedOutput(Succeed({"show", "--json", "SoftwareModules/ACME34401/DataComponents/Limits/DataComponents/Ceiling"}));
+  EXPECT_EQ(member["kind"], "Integer");
+  EXPECT_EQ(member["value"], 7);
+  EXPECT_EQ(member["usedInSession"], "Required");
+}
+
 TEST_F(InputTest, HelpCommandIsTheCommandsOwnHelp) {
   for (const std::string command : {"show", "add", "bind", "help"}) {
     const CliResult help = Succeed({"help", command});

@@ -7,6 +7,7 @@
 #include "tools/corvane/store_access.h"
 #include "tools/corvane/suggestion.h"
 
+#include <cctype>
 #include <corvane/interface_traits.h>
 
 #include <map>
@@ -99,16 +100,28 @@ std::string TypedText(const Json& value) {
 
 // An object described in JSON (the form `show --json` prints), with its collections filled. Read-only
 // properties such a description carries (a setting's Type) are passed over.
+// The key that names a member's kind: "Kind" as members were always written, or "kind" as
+// `show --json` writes it; any letter case.
+bool IsKindKey(std::string_view key) {
+  return key.size() == 4 && std::equal(key.begin(), key.end(), "kind", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
 ComPtr<IUnknown> Build(const Json& description, IZelConfigStore* store) {
-  if (!description.is_object() || !description.contains("Kind") || !description["Kind"].is_string())
+  const Json* kindValue = nullptr;
+  if (description.is_object())
+    for (const auto& [key, value] : description.items())
+      if (IsKindKey(key)) kindValue = &value;
+  if (!kindValue || !kindValue->is_string())
     throw CommandFailure("a member is a JSON object with a \"Kind\" and a \"Name\": " + description.dump(), kUsage);
-  const std::string kindName = description["Kind"].get<std::string>();
+  const std::string kindName = kindValue->get<std::string>();
   const Kind* kind = FindKind(kindName);
   if (!kind)
     throw CommandFailure("\"" + kindName + "\" is no kind of object" + DidYouMean(kindName, KindTypeNames()), kUsage);
   ComPtr<IUnknown> object = CreateObject(*kind);
   for (const auto& [key, value] : description.items()) {
-    if (key == "Kind") continue;
+    if (IsKindKey(key)) continue;
     if (const ChildCollection* child = kind->FindChild(key)) {
       if (!value.is_array()) throw CommandFailure("\"" + key + "\" lists members in a JSON array", kUsage);
       std::unique_ptr<Collection> members = child->open(object.get());
