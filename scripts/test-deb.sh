@@ -93,7 +93,7 @@ bash --norc --noprofile -c 'source /usr/share/bash-completion/completions/corvan
 library=$(realpath "$(compgen -G '/usr/lib/*/libcorvane.so.1')")
 report=$(env -u CORVANE_REGISTRY -u CORVANEDEFAULT corvane where 2>/dev/null || true)
 grep -qxF "  library: $library" <<<"$report" || fail "where names another library: $report"
-grep -qE '^  State: registered: [0-9]+ classes with their ProgIDs, and the type library$' <<<"$report" ||
+grep -qE '^  state: registered: [0-9]+ classes with their ProgIDs, and the type library$' <<<"$report" ||
   fail "the library is not registered: $report"
 
 echo "test-deb: removing the package"
