@@ -147,22 +147,27 @@ void UnregisterClass(REFCLSID clsid) {
 
 using cvplat::Table;
 
+namespace {
+
+// Whether the class is in the process's class table, and its create function there (null for a
+// class that is known but cannot be made).
+bool RegisteredInProcess(REFCLSID rclsid, cvplat::CreateFunction* create) {
+  auto& table = Table();
+  std::lock_guard lock(table.mutex);
+  const auto it = table.classes.find(rclsid);
+  if (it == table.classes.end()) return false;
+  *create = it->second.create;
+  return true;
+}
+
+}  // namespace
+
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, void*, REFIID riid, void** ppv) {
   return cvplat::Guarded([&]() -> HRESULT {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     cvplat::CreateFunction create = nullptr;
-    bool known = false;
-    {
-      auto& table = Table();
-      std::lock_guard lock(table.mutex);
-      auto it = table.classes.find(rclsid);
-      if (it != table.classes.end()) {
-        known = true;
-        create = it->second.create;
-      }
-    }
-    if (known) {
+    if (RegisteredInProcess(rclsid, &create)) {
       if (!create) return CLASS_E_CLASSNOTAVAILABLE;
       return cvplat::CreateClassFactory(create, riid, ppv);
     }
@@ -178,17 +183,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
   *ppv = nullptr;
   if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
   cvplat::CreateFunction create = nullptr;
-  bool known = false;
-  {
-    auto& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.classes.find(rclsid);
-    if (it != table.classes.end()) {
-      known = true;
-      create = it->second.create;
-    }
-  }
-  if (known) return create ? create(pUnkOuter, riid, ppv) : CLASS_E_CLASSNOTAVAILABLE;
+  if (RegisteredInProcess(rclsid, &create)) return create ? create(pUnkOuter, riid, ppv) : CLASS_E_CLASSNOTAVAILABLE;
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(&factory));

@@ -5,25 +5,7 @@
 namespace cli_testing {
 namespace {
 
-struct Refusal {
-  std::vector<std::string> args;
-  int status;
-  std::string err;  // all of stderr
-};
-
-class StationRefusalTest : public StationTest {
- protected:
-  void ExpectRefused(const std::vector<Refusal>& refusals) {
-    const std::string before = ReadAll(Master());
-    for (const Refusal& refusal : refusals) {
-      const CliResult result = Run(refusal.args);
-      EXPECT_EQ(result.status, refusal.status) << Describe(refusal.args, result);
-      EXPECT_EQ(result.out, "") << Describe(refusal.args, result);
-      EXPECT_EQ(result.err, refusal.err) << Describe(refusal.args, result);
-      EXPECT_EQ(ReadAll(Master()), before) << Describe(refusal.args, result);
-    }
-  }
-};
+class StationRefusalTest : public StationTest {};
 
 TEST_F(StationRefusalTest, StoreRefusalsCarryTheStoresDescription) {
   ExpectRefused({
