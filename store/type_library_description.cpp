@@ -195,6 +195,62 @@ void CheckTable(const ClassInfo& cls) {
   }
 }
 
+// The slots of a table's members for interface `itf`, in the table's order (MembersOf's).
+std::vector<VtableMember> VtableMembersOf(const InterfaceInfo& itf, const ClassInfo& cls) {
+  const std::vector<const InterfaceInfo*> wanted = Chain(*itf.iid);
+  std::vector<VtableMember> members;
+  for (const cvplat::DispMember& member : cls.dispatchTable()) {
+    const InterfaceInfo* declaredBy = member.signature ? FindInterface(member.signature->declaredBy) : nullptr;
+    if (std::find(wanted.begin(), wanted.end(), declaredBy) == wanted.end()) continue;
+    const std::string where = std::string(cls.name) + "." + member.name;
+    if (!member.method || !member.signature->vtableSlot) Misfit(where + " does not say which method it calls");
+    const std::ptrdiff_t slot = member.signature->vtableSlot();
+    if (slot < 0) Misfit(where + " calls a method that is not virtual");
+    members.push_back({member.method, static_cast<std::size_t>(slot), FunctionOf(member, cls.name)});
+  }
+  return members;
+}
+
+// IUnknown's three slots and IDispatch's four come first.
+constexpr std::size_t kFirstOwnSlot = 7;
+
+VtableDescription VtableOf(const InterfaceInfo& itf) {
+  VtableDescription described{itf.name, {}, *itf.iid, {}};
+  if (const InterfaceInfo* parent = FindInterface(itf.parent)) described.parent = parent->name;
+  // InterfaceOf has checked that every class reaching the interface describes it alike.
+  for (const ClassInfo& cls : Classes()) {
+    const auto chain = Chain(*cls.primaryIid);
+    if (std::find(chain.begin(), chain.end(), &itf) == chain.end()) continue;
+    described.members = VtableMembersOf(itf, cls);
+    break;
+  }
+  std::stable_sort(described.members.begin(), described.members.end(),
+                   [](const VtableMember& a, const VtableMember& b) { return a.slot < b.slot; });
+  for (std::size_t i = 0; i < described.members.size(); ++i) {
+    const VtableMember& member = described.members[i];
+    if (member.slot != kFirstOwnSlot + i) {
+      Misfit(std::string(itf.name) + "::" + member.method + " is in slot " + std::to_string(member.slot) +
+             " where slot " + std::to_string(kFirstOwnSlot + i) + " is expected: the tables leave a slot out or fill one twice");
+    }
+  }
+  return described;
+}
+
+// A derived interface's vtable begins with its parent's, member for member.
+void CheckExtends(const VtableDescription& derived, const std::vector<VtableDescription>& all) {
+  if (derived.parent.empty()) return;
+  const auto parent = std::find_if(all.begin(), all.end(),
+                                   [&](const VtableDescription& d) { return d.name == derived.parent; });
+  if (parent == all.end()) Misfit(derived.name + " extends " + derived.parent + ", which is not described");
+  if (parent->members.size() >= derived.members.size() ||
+      !std::equal(parent->members.begin(), parent->members.end(), derived.members.begin(),
+                  [](const VtableMember& a, const VtableMember& b) {
+                    return a.method == b.method && a.slot == b.slot && a.function == b.function;
+                  })) {
+    Misfit(derived.name + " does not begin with the slots of " + derived.parent);
+  }
+}
+
 // The classes answer IDispatch::GetTypeInfo from this library's own description.
 [[maybe_unused]] const bool kAnswersTypeInfo = (cvplat::ModuleTypeLibrary().store(&OwnTypeLibrary), true);
 
@@ -214,6 +270,15 @@ cvplat::TypeLibModel DescribeTypeLibrary() {
     model.classes.push_back({cls.name, *cls.clsid, FindInterface(cls.primaryIid)->name});
   }
   return model;
+}
+
+std::vector<VtableDescription> DescribeVtables() {
+  // The type library's checks hold for the vtables too.
+  (void)DescribeTypeLibrary();
+  std::vector<VtableDescription> vtables;
+  for (const InterfaceInfo& itf : kInterfaces) vtables.push_back(VtableOf(itf));
+  for (const VtableDescription& vtable : vtables) CheckExtends(vtable, vtables);
+  return vtables;
 }
 
 HRESULT OwnTypeLibrary(ITypeLib** out) {

@@ -2,6 +2,17 @@
 // interface, the class and interface identifiers, and the status codes.
 #pragma once
 
+#ifndef __cplusplus
+/* Included from C: the same contract as structs of function pointers (<corvane/interfaces_c.h>,
+ * written by the build from the library's member tables). Define COBJMACROS before including
+ * for the IZelXxx_Member(This, ...) call macros. */
+#include <corvane/interfaces_c.h>
+
+/* Referring to the library keeps it linked (see the C++ part below). */
+extern const int corvane_library_anchor;
+__attribute__((used, unused)) static const int* const corvane_client_library_anchor = &corvane_library_anchor;
+#else
+
 #include <platform/platform.h>
 
 #include <corvane/errors.h>
@@ -27,3 +38,4 @@ extern "C" const int corvane_library_anchor;
 namespace corvane_client {
 [[gnu::used, maybe_unused]] static const int* const library_anchor = &corvane_library_anchor;
 }  // namespace corvane_client
+#endif

@@ -8,6 +8,8 @@
 #include <platform/variant.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <atomic>
 #include <span>
 #include <tuple>
@@ -21,19 +23,21 @@ struct DispType {
   const IID* iid;  // interface pointers only
 };
 
-// What a member's method takes and gives, read off its C++ signature. Type information is built
-// from it, so the description cannot drift from what Invoke accepts.
+// What a member's method takes and gives, read off its C++ signature. Type information and the C
+// view of the interfaces are built from it, so neither can drift from what Invoke accepts.
 struct DispSignature {
   const IID* declaredBy;    // the interface that declares the method
   const DispType* params;   // the in-arguments, in order
   UINT paramCount;
   UINT required;            // the in-arguments from this position on may be left out
   DispType result;          // VT_VOID when the method has no out-argument
+  // The method's slot in the vtable of the table's interface; -1 when it is not virtual.
+  std::ptrdiff_t (*vtableSlot)() = nullptr;
 };
 
 // One dispatch entry: the automation name, its DISPID, the access kind and a typed thunk, with
-// its signature and the names of its in-arguments for type information ("a,b"; property puts
-// name their value "newVal" when not given).
+// its signature, the names of its in-arguments for type information ("a,b"; property puts
+// name their value "newVal" when not given) and the name of the C++ method it calls.
 struct DispMember {
   using Thunk = HRESULT (*)(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr);
   const char* name;
@@ -42,6 +46,7 @@ struct DispMember {
   Thunk thunk;
   const DispSignature* signature = nullptr;
   const char* paramNames = nullptr;
+  const char* method = nullptr;
 };
 
 // Where the classes of a module find their type library. Hidden, so that every module (shared
@@ -271,13 +276,33 @@ struct MethodShape<HRESULT (Class::*)(Params...)> {
   static constexpr const IID* DeclaredBy() { return &InterfaceTraits<Class>::iid(); }
 };
 
+// The slot a pointer to a virtual member designates, read from its representation in the
+// Itanium C++ ABI: {1 + byte offset in the vtable, this-adjustment}, or on ARM
+// {byte offset, 2 * adjustment + 1}. Not a constant expression, hence a function.
+template <auto Method>
+std::ptrdiff_t VtableSlot() {
+  struct Representation {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  };
+  static_assert(sizeof(Method) == sizeof(Representation));
+  const auto repr = std::bit_cast<Representation>(Method);
+#if defined(__arm__) || defined(__aarch64__)
+  if (!(repr.adj & 1)) return -1;
+  return static_cast<std::ptrdiff_t>(repr.ptr / sizeof(void*));
+#else
+  if (!(repr.ptr & 1)) return -1;
+  return static_cast<std::ptrdiff_t>((repr.ptr - 1) / sizeof(void*));
+#endif
+}
+
 template <auto Method, std::size_t Required>
 inline constexpr DispSignature kSignature{
     MethodShape<decltype(Method)>::DeclaredBy(), MethodShape<decltype(Method)>::kIn.data(),
     MethodShape<decltype(Method)>::kInCount,
     Required < MethodShape<decltype(Method)>::kInCount ? static_cast<UINT>(Required)
                                                        : MethodShape<decltype(Method)>::kInCount,
-    MethodShape<decltype(Method)>::Result()};
+    MethodShape<decltype(Method)>::Result(), &VtableSlot<Method>};
 
 template <class Primary, auto Method, std::size_t Required = static_cast<std::size_t>(-1)>
 HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
@@ -290,7 +315,7 @@ HRESULT Thunk(void* primary, DISPPARAMS* params, VARIANT* result, UINT* argErr) 
 #define CVPLAT_DISP_ENTRY(Primary, Name, Id, Kind, Method, Required, Params)                   \
   ::cvplat::DispMember {                                                                       \
     Name, Id, Kind, &::cvplat::dispatch::Thunk<Primary, &Primary::Method, Required>,          \
-        &::cvplat::dispatch::kSignature<&Primary::Method, Required>, Params                   \
+        &::cvplat::dispatch::kSignature<&Primary::Method, Required>, Params, #Method          \
   }
 #define CVPLAT_DISP(Primary, Name, Id, Kind, Method) \
   CVPLAT_DISP_ENTRY(Primary, Name, Id, Kind, Method, static_cast<std::size_t>(-1), nullptr)

@@ -17,7 +17,8 @@ using HKEY = RegistryKeyHandle*;
 using PHKEY = HKEY*;
 using REGSAM = DWORD;
 
-HKEY RegistryPredefinedKey(std::uintptr_t which);
+// The registry functions have C linkage, so that C clients (<platform/platform_c.h>) call them.
+extern "C" HKEY RegistryPredefinedKey(std::uintptr_t which);
 #define HKEY_CLASSES_ROOT (::RegistryPredefinedKey(0x80000000u))
 #define HKEY_CURRENT_USER (::RegistryPredefinedKey(0x80000001u))
 #define HKEY_LOCAL_MACHINE (::RegistryPredefinedKey(0x80000002u))
@@ -51,6 +52,7 @@ inline constexpr LONG ERROR_BADKEY = 1010;
 
 // Backslashes ending lpSubKey are ignored. RegOpenKeyExA leaves *phkResult as it was when it
 // fails; RegCreateKeyExA sets it to null first.
+extern "C" {
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                      REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult,
@@ -68,6 +70,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, DWO
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 LONG RegCloseKey(HKEY hKey);
+}  // extern "C"
 
 namespace cvplat {
 // The machine-wide file used when CORVANE_REGISTRY is not set.

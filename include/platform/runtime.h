@@ -8,7 +8,15 @@
 
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
+inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
+inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 
+// C linkage, so that C clients (<platform/platform_c.h>) call the same functions.
+extern "C" {
+// The runtime needs no set-up: a thread's first CoInitializeEx answers S_OK, later ones S_FALSE,
+// each to be matched by a CoUninitialize, as callers written for other runtimes expect.
+HRESULT CoInitializeEx(void* pvReserved, DWORD dwCoInit);
+void CoUninitialize();
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          void** ppv);
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pvReserved, REFIID riid,
@@ -22,6 +30,7 @@ void CoTaskMemFree(void* pv);
 HRESULT CoCreateFreeThreadedMarshaler(IUnknown* punkOuter, IUnknown** ppunkMarshal);
 // Unloads every library the runtime loaded from the registry whose DllCanUnloadNow says it may go.
 void CoFreeUnusedLibraries();
+}  // extern "C"
 
 namespace cvplat {
 // Creates an instance. outer is the controlling unknown when the object is aggregated; the

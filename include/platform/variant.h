@@ -135,6 +135,8 @@ static_assert(sizeof(void*) != 8 || sizeof(VARIANT) == 24);
 
 inline constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
 
+// C linkage, so that C clients (<platform/platform_c.h>) call the same functions.
+extern "C" {
 void VariantInit(VARIANT* var);
 HRESULT VariantClear(VARIANT* var);
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
@@ -146,6 +148,7 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW, DISP_E_BADVARTYPE or E_INVALIDARG and leaves dest
 // unchanged on failure.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+}  // extern "C"
 
 inline constexpr HRESULT VARCMP_LT = 0;
 inline constexpr HRESULT VARCMP_EQ = 1;
@@ -155,7 +158,7 @@ inline constexpr HRESULT VARCMP_NULL = 3;
 // Linguistic comparison in the user's collation: case-sensitive, lower case before upper case of
 // the same letter, ties broken by code units so that only identical strings compare equal.
 // A null BSTR equals the empty string.
-HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags);
+extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags);
 
 namespace cvplat {
 // A key whose byte order (plain std::string comparison) is the order of VarBstrCmp. Computing it

@@ -175,6 +175,16 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, void*, REFIID riid, void** ppv)
   });
 }
 
+namespace {
+thread_local unsigned initializations = 0;
+}  // namespace
+
+HRESULT CoInitializeEx(void*, DWORD) { return initializations++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize() {
+  if (initializations > 0) --initializations;
+}
+
 // A class registered in the process is created through its create function at once: a class
 // factory made and let go for each object would cost more than many a small object does.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
