@@ -2,12 +2,14 @@
 # The tree `cmake --install` writes, seen from outside the build: installed into a scratch DESTDIR,
 # it holds the tool, its manual page and completion, the headers and the package files; a tiny
 # client compiles and links with the flags pkg-config gives for corvane.pc and nothing else; and
-# the installed tool runs with the installed library beside it, without LD_LIBRARY_PATH.
+# the installed tool runs with the installed library beside it, without LD_LIBRARY_PATH; and the
+# C example resolve.c builds as strict C11 with the same flags and runs.
 #
-# install_tree_test.sh CMAKE PKG_CONFIG BUILD_FOLDER PREFIX LIBDIR INCLUDEDIR VERSION CXX CLIENT [CXXFLAG...]
+# install_tree_test.sh CMAKE PKG_CONFIG BUILD_FOLDER PREFIX LIBDIR INCLUDEDIR VERSION CXX CLIENT CC C_CLIENT [FLAG...]
 set -euo pipefail
 cmake=$1 pkg_config=$2 build=$3 prefix=$4 libdir=$5 includedir=$6 version=$7 cxx=$8 client=$9
-shift 9
+cc=${10} c_client=${11}
+shift 11
 
 fail() {
   echo "FAILED: $*" >&2
@@ -22,7 +24,8 @@ DESTDIR=$stage "$cmake" --install "$build" >/dev/null
 
 for file in "$prefix/bin/corvane" "$prefix/share/man/man1/corvane.1" \
   "$prefix/share/bash-completion/completions/corvane" "$prefix/share/corvane/ZelConfigurationStore_1-6.xsd" \
-  "$libdir/pkgconfig/corvane.pc" "$libdir/cmake/Corvane/CorvaneConfig.cmake" "$includedir/corvane/corvane.h"; do
+  "$libdir/pkgconfig/corvane.pc" "$libdir/cmake/Corvane/CorvaneConfig.cmake" "$includedir/corvane/corvane.h" \
+  "$includedir/corvane/interfaces_c.h" "$includedir/platform/platform_c.h"; do
   [ -f "$stage$file" ] || fail "$file is not installed"
 done
 
@@ -42,6 +45,14 @@ read -r flags <<<"$("$pkg_config" --cflags --libs corvane)"  # pkgconf ends it w
 "$cxx" -std=c++20 "$@" "$client" $flags -o "$stage/client" || fail "the client does not build with: $flags"
 said=$(LD_LIBRARY_PATH=$stage$libdir "$stage/client") || fail "the client exits with $?"
 [ "$said" = "$version" ] || fail "the client prints '$said'"
+
+# The C view: the example compiles with nothing but the package's flags and reaches the library
+# (no store is set up here, so reading one fails with the store's own status).
+# shellcheck disable=SC2086 # the flags are words
+"$cc" -std=c11 -Wall -Wextra -Werror -pedantic "$@" "$c_client" $flags -o "$stage/resolve" ||
+  fail "resolve.c does not build as C with: $flags"
+said=$(LD_LIBRARY_PATH=$stage$libdir "$stage/resolve" "$stage/none.xml" 2>&1) && fail "resolve finds a store that is not there"
+[[ $said == "resolve: Deserialize failed (0x80041200): "* ]] || fail "resolve says '$said'"
 
 tool=$stage$prefix/bin/corvane
 said=$("$tool" --version) || fail "the installed tool does not run"
