@@ -269,4 +269,30 @@ TEST_F(ObjectTemplateTest, DispatchTableDrivesLateBoundCalls) {
             DISP_E_BADPARAMCOUNT);
 }
 
+// The slot a table entry names is where a C caller finds the method: calling through that entry
+// of the object's vtable, with the object as the first argument, reaches it.
+TEST_F(ObjectTemplateTest, TableEntriesNameTheirMethodsAndVtableSlots) {
+  const auto table = TestObject::DispatchTable();
+  struct Case {
+    const char* method;
+    std::ptrdiff_t slot;
+  };
+  const Case cases[] = {{"get_Value", 7}, {"put_Value", 8}, {"Describe", 9}};
+  ASSERT_EQ(table.size(), std::size(cases));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_STREQ(table[i].method, cases[i].method);
+    EXPECT_EQ(table[i].signature->vtableSlot(), cases[i].slot) << cases[i].method;
+  }
+
+  ComPtr<ITestDerived> object;
+  ASSERT_EQ(cvplat::CreateObject<TestObject>(nullptr, IID_ITestDerived, object.put_void()), S_OK);
+  void* const* vtable = *reinterpret_cast<void* const* const*>(object.get());
+  using Put = HRESULT (*)(ITestDerived*, LONG);
+  using Get = HRESULT (*)(ITestDerived*, LONG*);
+  ASSERT_EQ(reinterpret_cast<Put>(vtable[table[1].signature->vtableSlot()])(object.get(), 31), S_OK);
+  LONG value = 0;
+  ASSERT_EQ(reinterpret_cast<Get>(vtable[table[0].signature->vtableSlot()])(object.get(), &value), S_OK);
+  EXPECT_EQ(value, 31);
+}
+
 }  // namespace
