@@ -74,7 +74,7 @@ root env -u CORVANE_REGISTRY dpkg -i "$deb" >/dev/null
 # What the package installed, as dpkg knows it (files only: folders such as /usr/bin are shared).
 mapfile -t files < <(dpkg-query -L corvane | while IFS= read -r path; do [ -d "$path" ] || echo "$path"; done)
 for expected in /usr/bin/corvane /usr/share/man/man1/corvane.1 /usr/share/bash-completion/completions/corvane \
-  /usr/include/corvane/corvane.h /usr/share/corvane/ZelConfigurationStore_1-6.xsd; do
+  /usr/include/corvane/corvane.h /usr/include/corvane/interfaces_c.h /usr/share/corvane/ZelConfigurationStore_1-6.xsd; do
   [ -f "$expected" ] || fail "$expected is not installed"
 done
 compgen -G "/usr/lib/*/pkgconfig/corvane.pc" >/dev/null || fail "corvane.pc is not installed"
