@@ -18,6 +18,11 @@
 namespace corvane::c_view {
 namespace {
 
+// Members take VARIANT by value. C passes a struct by value in memory; C++ does the same only for
+// a type it may copy bit for bit, and passes any other by a hidden reference.
+static_assert(std::is_trivially_copyable_v<VARIANT> && std::is_trivially_destructible_v<VARIANT>,
+              "a VARIANT passed by value would not be passed as C passes it");
+
 template <class T>
 void Define(std::ostringstream& out, const char* name, T value, const char* type) {
   out << "#define " << name << " ((" << type << ")";
