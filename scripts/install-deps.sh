@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config libxml2-dev libicu-dev libacl1-dev libsqlite3-dev googletest libgtest-dev libgmock-dev
+pkgs=(cmake gcc g++ make pkg-config libxml2-dev libicu-dev libacl1-dev libsqlite3-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libxml2-utils libcli11-dev nlohmann-json3-dev scdoc clang-14 clang libclang-rt-14-dev
       python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pyvisa python3-pyvisa-py
       libcpp-httplib-dev chromium chromium-driver python3-selenium
