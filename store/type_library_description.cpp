@@ -230,7 +230,8 @@ VtableDescription VtableOf(const InterfaceInfo& itf) {
     const VtableMember& member = described.members[i];
     if (member.slot != kFirstOwnSlot + i) {
       Misfit(std::string(itf.name) + "::" + member.method + " is in slot " + std::to_string(member.slot) +
-             " where slot " + std::to_string(kFirstOwnSlot + i) + " is expected: the tables leave a slot out or fill one twice");
+             " where slot " + std::to_string(kFirstOwnSlot + i) +
+             " is expected: the tables leave a slot out or fill one twice");
     }
   }
   return described;

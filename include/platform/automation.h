@@ -8,9 +8,9 @@
 #include <platform/variant.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <atomic>
 #include <span>
 #include <tuple>
 #include <utility>
