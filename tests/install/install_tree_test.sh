@@ -48,9 +48,17 @@ said=$(LD_LIBRARY_PATH=$stage$libdir "$stage/client") || fail "the client exits 
 
 # The C view: the example compiles with nothing but the package's flags and reaches the library
 # (no store is set up here, so reading one fails with the store's own status).
-# shellcheck disable=SC2086 # the flags are words
-"$cc" -std=c11 -Wall -Wextra -Werror -pedantic "$@" "$c_client" $flags -o "$stage/resolve" ||
-  fail "resolve.c does not build as C with: $flags"
+c_strict=(-std=c11 -Wall -Wextra -Werror -pedantic)
+if [ $# -eq 0 ]; then
+  # shellcheck disable=SC2086 # the flags are words
+  "$cc" "${c_strict[@]}" "$c_client" $flags -o "$stage/resolve" || fail "resolve.c does not build as C with: $flags"
+else
+  # Sanitized libraries need the sanitizers' C++ runtimes, which only the C++ driver links.
+  # shellcheck disable=SC2046 # the flags are words
+  { "$cc" "${c_strict[@]}" "$@" -c "$c_client" $("$pkg_config" --cflags corvane) -o "$stage/resolve.o" &&
+    "$cxx" "$@" "$stage/resolve.o" $("$pkg_config" --libs corvane) -o "$stage/resolve"; } ||
+    fail "resolve.c does not build as C with: $flags"
+fi
 said=$(LD_LIBRARY_PATH=$stage$libdir "$stage/resolve" "$stage/none.xml" 2>&1) && fail "resolve finds a store that is not there"
 [[ $said == "resolve: Deserialize failed (0x80041200): "* ]] || fail "resolve says '$said'"
 
