@@ -117,6 +117,8 @@ static void Store(void) {
   IZelDriverSession* session = NULL;
   ISupportErrorInfo* support = NULL;
   IDispatch* dispatch = NULL;
+  IUnknown* unknown = NULL;
+  IEnumVARIANT* items = NULL;
   BSTR text = NULL;
   BSTR name = Bstr(u"Bench DMM");
   LONG count = -1, major = 0;
@@ -152,6 +154,27 @@ static void Store(void) {
   EXPECT(asset && IZelHardwareAsset_get_IOResourceDescriptor(asset, &text) == S_OK && SameText(text, u"GPIB0::22::INSTR"));
   SysFreeString(text);
   if (asset) IZelHardwareAsset_Release(asset);
+
+  /* The collection's enumerator hands out the asset in a VARIANT holding an interface of it. */
+  EXPECT(IZelHardwareAssetCollection_get__NewEnum(assets, &unknown) == S_OK);
+  EXPECT(unknown && IUnknown_QueryInterface(unknown, &IID_IEnumVARIANT, (void**)&items) == S_OK);
+  if (unknown) IUnknown_Release(unknown);
+  if (items) {
+    VARIANT item;
+    ULONG fetched = 0;
+    VariantInit(&item);
+    EXPECT(IEnumVARIANT_Next(items, 1, &item, &fetched) == S_OK && fetched == 1);
+    EXPECT((V_VT(&item) == VT_UNKNOWN || V_VT(&item) == VT_DISPATCH) && V_UNKNOWN(&item));
+    if ((V_VT(&item) == VT_UNKNOWN || V_VT(&item) == VT_DISPATCH) && V_UNKNOWN(&item)) {
+      EXPECT(IUnknown_QueryInterface(V_UNKNOWN(&item), &IID_IZelHardwareAsset, (void**)&asset) == S_OK);
+      EXPECT(asset && IZelHardwareAsset_get_Name(asset, &text) == S_OK && SameText(text, u"Bench DMM"));
+      SysFreeString(text);
+      if (asset) IZelHardwareAsset_Release(asset);
+    }
+    VariantClear(&item);
+    EXPECT(IEnumVARIANT_Next(items, 1, &item, &fetched) == S_FALSE && fetched == 0);
+    IEnumVARIANT_Release(items);
+  }
 
   /* A derived interface: IZelSoftwareModule's slots, then its own. */
   EXPECT(CoCreateInstance(&CLSID_ZelSoftwareModule, NULL, CLSCTX_INPROC_SERVER, &IID_IZelSoftwareModule,
