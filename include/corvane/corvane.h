@@ -8,7 +8,7 @@
  * for the IZelXxx_Member(This, ...) call macros. */
 #include <corvane/interfaces_c.h>
 
-/* Referring to the library keeps it linked (see the C++ part below). */
+/* Referring to the library keeps it linked (see the C++ declaration below). */
 extern const int corvane_library_anchor;
 __attribute__((used, unused)) static const int* const corvane_client_library_anchor = &corvane_library_anchor;
 #else

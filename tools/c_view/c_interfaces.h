@@ -1,4 +1,4 @@
-// The library's own part of the generated C view.
+// The library's own declarations in the generated C view.
 #pragma once
 
 #include <platform/type_library_model.h>

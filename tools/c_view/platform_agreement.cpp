@@ -1,4 +1,4 @@
-// The platform's part of the C view that cannot be written by hand without drifting: the values
+// What the C view says of the platform that cannot be written by hand without drifting: the values
 // of its constants and identifiers, and checks that the hand-written C declarations of
 // <platform/platform_c.h> have the layout and the function types the library was compiled with.
 #include "tools/c_view/platform_agreement.h"
