@@ -43,7 +43,7 @@ void AddRange(py::dict& names, const corvane::ResolvedVirtualName& name, const c
   const std::int64_t min = range.min, max = range.max, start = range.startingPhysicalIndex;
   if (min > max || !name.mapsToPhysicalName || start + (max - min) > std::numeric_limits<std::int32_t>::max()) return;
   for (std::int64_t i = min; i <= max; ++i)
-    names[py::str(range.name + std::to_string(i))] = py::str(name.mapTo + std::to_string(start + (i - min)));
+    names[py::str(name.name + std::to_string(i))] = py::str(name.mapTo + std::to_string(start + (i - min)));
 }
 
 py::object Optional(const std::optional<std::string>& text) { return text ? py::object(py::str(*text)) : py::none(); }

@@ -107,10 +107,12 @@ void AddMember(ITypeInfo* info, UINT index, ClassInfo* cls, std::map<std::string
       std::vector<BSTR> raw(names.size(), nullptr);
       Require(info->GetNames(desc->memid, raw.data(), static_cast<UINT>(raw.size()), &count), "Item's parameters");
       for (UINT i = 0; i < count; ++i) names[i] = Bstr::Adopt(raw[i]);
-      // The name, the index, then what follows it; the retval is last and not a key part.
-      for (UINT i = 2; i + 1 < count; ++i) {
-        cls->members.extraKeyParts.push_back(names[i].utf8());
-        cls->members.extraKeyTypes.push_back(TypeOf(desc->lprgelemdescParam[i - 1].tdesc));
+      // The member's name, the index, then the key parts; a retval is no key part.
+      for (SHORT p = 1; p < desc->cParams; ++p) {
+        const ELEMDESC& param = desc->lprgelemdescParam[p];
+        if (param.paramdesc.wParamFlags & PARAMFLAG_FRETVAL || static_cast<UINT>(p) + 1 >= count) continue;
+        cls->members.extraKeyParts.push_back(names[static_cast<size_t>(p) + 1].utf8());
+        cls->members.extraKeyTypes.push_back(TypeOf(param.tdesc));
       }
     }
     return;
