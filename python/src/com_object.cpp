@@ -53,7 +53,12 @@ ComObject::~ComObject() {
 
 py::object ComObject::Get(const PropertyInfo& property) const {
   if (!property.readable) throw py::attribute_error(property.pythonName + " cannot be read");
-  return Invoke(dispatch_.get(), property.id, DISPATCH_PROPERTYGET, nullptr, 0);
+  py::object value = Invoke(dispatch_.get(), property.id, DISPATCH_PROPERTYGET, nullptr, 0);
+  if (property.type == ValueType::Object && py::isinstance<ComObject>(value)) {
+    const ComObject& child = value.cast<const ComObject&>();
+    if (child.cls().isCollection && !child.owner_) child.owner_ = py::cast(this, py::return_value_policy::reference);
+  }
+  return value;
 }
 
 void ComObject::Set(const PropertyInfo& property, const py::handle& value) const {

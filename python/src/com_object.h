@@ -35,6 +35,9 @@ class ComObject {
   ComPtr<IUnknown> identity_;
   ComPtr<IDispatch> dispatch_;
   const ClassInfo* cls_;
+  // A collection keeps the object it belongs to alive: the store empties an object's
+  // collections when the object goes, so `Store.open(p).sessions` would be empty at once.
+  mutable py::object owner_;
 };
 
 // The Python object for any object of the store (None for null): the living one when there is

@@ -1,13 +1,16 @@
 """A scratch registry and data folder for every test process, made before the library loads, so
 that nothing touches the machine's store; and a few stores to work on."""
 
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 
 import pytest
 
 _SCRATCH = tempfile.mkdtemp(prefix="corvane-python-tests-")
+atexit.register(shutil.rmtree, _SCRATCH, True)
 os.environ["CORVANE_REGISTRY"] = os.path.join(_SCRATCH, "registry.txt")
 os.environ.pop("CORVANEDEFAULT", None)
 DATA_DIR = os.path.join(_SCRATCH, "data")

@@ -188,3 +188,12 @@ def test_objects_outlive_the_store():
 def test_repr_names_the_object(station):
     assert repr(station.hardware_assets["Bench DMM"]) == "<corvane.HardwareAsset 'Bench DMM'>"
     assert repr(station.hardware_assets) == "<corvane.HardwareAssetCollection of 1>"
+
+
+def test_a_collection_keeps_its_store_alive(station_file):
+    import gc
+    assets = corvane.Store.open(station_file).hardware_assets
+    session = corvane.Store.open(station_file).driver_sessions["BenchDmmSession"]
+    gc.collect()
+    assert [a.name for a in assets] == ["Bench DMM"]
+    assert (session.hardware_asset.name, len(session.virtual_names)) == ("Bench DMM", 2)
