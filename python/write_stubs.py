@@ -5,7 +5,7 @@ import sys
 
 HEADER = '''# Written by python/write_stubs.py from the store's type library; do not edit.
 import os
-from typing import Any, ContextManager, Iterator, Optional, Tuple, Union
+from typing import Any, ContextManager, Iterator, Optional, Tuple, TypeVar, Union
 
 from corvane._errors import AlreadyExists as AlreadyExists, Error as Error, InvalidArgument as InvalidArgument
 from corvane._errors import NotFound as NotFound, ReferenceError as ReferenceError
@@ -14,6 +14,7 @@ status_codes: dict[str, int]
 
 _Path = Union[str, bytes, os.PathLike]
 _Key = Union[str, int, Tuple[Any, ...]]
+_E = TypeVar("_E", bound="Object")
 
 class Object: ...
 
@@ -38,12 +39,12 @@ def edit(path: Optional[_Path] = ...) -> ContextManager[Store]: ...
 '''
 
 COLLECTION = '''    def __len__(self) -> int: ...
-    def __iter__(self) -> Iterator[Any]: ...
-    def __getitem__(self, key: _Key) -> Any: ...
+    def __iter__(self) -> Iterator[{e}]: ...
+    def __getitem__(self, key: _Key) -> {e}: ...
     def __contains__(self, key: object) -> bool: ...
     def get(self, key: _Key, default: Any = ...) -> Any: ...
-    def add(self, obj: Any) -> Any: ...
-    def remove(self, key: Any) -> None: ...
+    def add(self, obj: _E) -> _E: ...
+    def remove(self, key: Union[_Key, {e}]) -> None: ...
 '''
 
 STORE = '''    @staticmethod
@@ -57,17 +58,31 @@ def main(module_folder: str, out: str) -> None:
     sys.path.insert(0, module_folder)
     from corvane import _corvane
 
+    described = _corvane.describe()
+    known = {name for name, _, _, _ in described}
+
+    def shown(kind, interface):
+        if kind != "Object":
+            return kind
+        # IZelSession -> Session; an interface no class has as its own (IZelDataComponent) stays Object.
+        name = interface[4:] if interface.startswith("IZel") else interface
+        if name == "ConfigStore":
+            name = "Store"
+        return name if name in known else "Object"
+
     text = [HEADER]
-    for name, is_collection, properties in _corvane.describe():
+    for name, is_collection, properties, element in described:
         text.append(f"\nclass {name}(Object):\n")
         if not is_collection:
-            keywords = ", ".join(f"{p}: {t} = ..." for p, t, settable, _ in properties if settable)
+            keywords = ", ".join(f"{p}: {shown(t, i)} = ..." for p, t, settable, _, i in properties if settable)
             text.append(f"    def __init__(self{', *, ' + keywords if keywords else ''}) -> None: ...\n")
-        for prop, kind, settable, _ in properties:
-            shown = "Any" if kind == "Object" else kind
-            text.append(f"    {prop}: {shown}\n" if settable else f"    @property\n    def {prop}(self) -> {shown}: ...\n")
+        for prop, kind, settable, _, interface in properties:
+            t = shown(kind, interface)
+            if kind == "Object" and settable:
+                t = f"Optional[{t}]"
+            text.append(f"    {prop}: {t}\n" if settable else f"    @property\n    def {prop}(self) -> {t}: ...\n")
         if is_collection:
-            text.append(COLLECTION)
+            text.append(COLLECTION.format(e=shown("Object", element)))
         if name == "Store":
             text.append(STORE)
     with open(out, "w", encoding="utf-8") as f:

@@ -108,7 +108,8 @@ std::vector<Maker> DefineSlots(py::module_& module, std::index_sequence<K...>) {
 
 }  // namespace
 
-// What the stubs are written from: (class, is a collection, [(property, type, settable)]).
+// What the stubs are written from: (class, is a collection, [(property, type, settable, store's
+// name, an object's interface)], a collection's element interface).
 py::list Describe() {
   static const char* const kTypes[] = {"str", "int", "float", "bool", "Object"};
   py::list classes;
@@ -116,8 +117,8 @@ py::list Describe() {
     py::list properties;
     for (const PropertyInfo& property : cls.properties)
       properties.append(py::make_tuple(property.pythonName, kTypes[static_cast<int>(property.type)],
-                                       property.writeFlag != 0, property.storeName));
-    classes.append(py::make_tuple(PythonName(cls), cls.isCollection, properties));
+                                       property.writeFlag != 0, property.storeName, property.interfaceName));
+    classes.append(py::make_tuple(PythonName(cls), cls.isCollection, properties, cls.members.elementInterface));
   }
   return classes;
 }

@@ -5,6 +5,7 @@
 
 #include <platform/typeinfo.h>
 
+#include <memory>
 #include <unordered_map>
 
 namespace corvane_python {
@@ -85,8 +86,10 @@ py::object Wrap(IUnknown* object) {
   Check(object->QueryInterface(IID_IDispatch, dispatch.put_void()));
   const ClassInfo& cls = ClassOf(dispatch.get());
   const size_t index = static_cast<size_t>(&cls - Classes().data());
-  ComObject* made = Makers().at(index)(std::move(identity), std::move(dispatch), cls);
-  return py::cast(made, py::return_value_policy::take_ownership);
+  std::unique_ptr<ComObject> made(Makers().at(index)(std::move(identity), std::move(dispatch), cls));
+  py::object wrapped = py::cast(made.get(), py::return_value_policy::take_ownership);
+  made.release();
+  return wrapped;
 }
 
 ComPtr<IDispatch> CreateObject(const ClassInfo& cls) {

@@ -64,6 +64,7 @@ struct FuncDesc {
   FuncDesc(const FuncDesc&) = delete;
   FuncDesc& operator=(const FuncDesc&) = delete;
   const FUNCDESC* operator->() const { return desc_; }
+  const FUNCDESC* get() const { return desc_; }
 
  private:
   ITypeInfo* info_;
@@ -85,6 +86,23 @@ std::vector<ComPtr<ITypeInfo>> Chain(ComPtr<ITypeInfo> info) {
     info = base;
   }
   return chain;
+}
+
+// What a member gives: its retval parameter when it has one, else its return type.
+const TYPEDESC& ReturnType(const FUNCDESC* desc) {
+  for (SHORT p = 0; p < desc->cParams; ++p)
+    if (desc->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FRETVAL) return desc->lprgelemdescParam[p].tdesc;
+  return desc->elemdescFunc.tdesc;
+}
+
+// The interface an object parameter is declared with.
+std::string InterfaceOf(ITypeInfo* info, const TYPEDESC& declared) {
+  const TYPEDESC* type = &declared;
+  if (type->vt == VT_PTR && type->lptdesc) type = type->lptdesc;
+  if (type->vt == VT_PTR && type->lptdesc) type = type->lptdesc;
+  ComPtr<ITypeInfo> target;
+  if (type->vt != VT_USERDEFINED || FAILED(info->GetRefTypeInfo(type->hreftype, target.put()))) return std::string();
+  return TypeName(target.get());
 }
 
 void AddMember(ITypeInfo* info, UINT index, ClassInfo* cls, std::map<std::string, size_t>* byName) {
@@ -114,6 +132,7 @@ void AddMember(ITypeInfo* info, UINT index, ClassInfo* cls, std::map<std::string
         cls->members.extraKeyParts.push_back(names[static_cast<size_t>(p) + 1].utf8());
         cls->members.extraKeyTypes.push_back(TypeOf(param.tdesc));
       }
+      cls->members.elementInterface = InterfaceOf(info, ReturnType(desc.get()));
     }
     return;
   }
@@ -122,13 +141,20 @@ void AddMember(ITypeInfo* info, UINT index, ClassInfo* cls, std::map<std::string
     if (cls->isCollection) return;
   }
   auto [at, added] = byName->try_emplace(name, cls->properties.size());
-  if (added) cls->properties.push_back({name, SnakeCase(name), desc->memid, ValueType::Text, false, 0});
+  if (added) {
+    PropertyInfo property;
+    property.storeName = name;
+    property.pythonName = SnakeCase(name);
+    property.id = desc->memid;
+    cls->properties.push_back(std::move(property));
+  }
   PropertyInfo& property = cls->properties[at->second];
   if (desc->invkind == INVOKE_PROPERTYGET) {
     property.readable = true;
     // The value comes back through the last parameter, the retval.
-    if (desc->cParams > 0) property.type = TypeOf(desc->lprgelemdescParam[desc->cParams - 1].tdesc);
-    else property.type = TypeOf(desc->elemdescFunc.tdesc);
+    const TYPEDESC& declared = ReturnType(desc.get());
+    property.type = TypeOf(declared);
+    if (property.type == ValueType::Object) property.interfaceName = InterfaceOf(info, declared);
   } else {
     property.writeFlag = desc->invkind == INVOKE_PROPERTYPUTREF ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
     if (desc->cParams > 0) property.type = TypeOf(desc->lprgelemdescParam[0].tdesc);

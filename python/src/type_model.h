@@ -20,6 +20,7 @@ struct PropertyInfo {
   std::string pythonName;  // "io_resource_descriptor"
   DISPID id = 0;
   ValueType type = ValueType::Text;
+  std::string interfaceName;  // an Object's declared interface ("IZelSession")
   bool readable = false;
   WORD writeFlag = 0;  // DISPATCH_PROPERTYPUT or DISPATCH_PROPERTYPUTREF; 0 when read-only
 };
@@ -30,6 +31,7 @@ struct CollectionMembers {
   DISPID count = 0, item = 0, add = 0, remove = 0, newEnum = 0;
   std::vector<std::string> extraKeyParts;
   std::vector<ValueType> extraKeyTypes;
+  std::string elementInterface;  // what Item gives ("IZelHardwareAsset")
 };
 
 struct ClassInfo {

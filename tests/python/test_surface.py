@@ -41,7 +41,7 @@ PROPERTIES = {
 
 
 def test_every_class_has_the_properties_of_its_interfaces_in_snake_case():
-    described = {name: sorted(p[0] for p in props) for name, coll, props in corvane._corvane.describe() if not coll}
+    described = {name: sorted(p[0] for p in props) for name, coll, props, _ in corvane._corvane.describe() if not coll}
     assert described == {name: sorted(props) for name, props in PROPERTIES.items()}
     for name in PROPERTIES:
         assert issubclass(getattr(corvane, name), corvane.Object)
