@@ -185,6 +185,8 @@ bool CollectionContains(const ComObject& collection, const py::handle& key) {
       if (element.cast<const ComObject&>().identity() == wanted.identity()) return true;
     return false;
   }
+  // Membership asks after names and keys, as a mapping's does; a position is no member.
+  if (!py::isinstance<py::str>(key) && !py::isinstance<py::tuple>(key)) return false;
   return !CollectionGet(collection, key, py::none()).is_none();
 }
 

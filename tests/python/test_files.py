@@ -96,7 +96,8 @@ def test_edits_from_threads_take_turns(station_file):
     for t in threads:
         t.start()
     for t in threads:
-        t.join()
+        t.join(timeout=60)
+    assert not any(t.is_alive() for t in threads), "an edit waited for the lock holding the GIL"
     names = {a.name for a in corvane.Store.open(station_file).hardware_assets}
     assert names == {"Bench DMM", "T0", "T1", "T2", "T3"}
 

@@ -117,7 +117,7 @@ def test_collections_look_up_by_name_position_and_key(station):
     assert len(assets) == 2
     assert list(assets) == [first, second]
     assert [assets[0], assets[1], assets[-1], assets[-2]] == [first, second, second, first]
-    assert "Scope" in assets and "Nope" not in assets
+    assert "Scope" in assets and "Nope" not in assets and 0 not in assets
     assert second in assets and corvane.HardwareAsset(name="Scope") not in assets
     assert assets.get("Nope") is None and assets.get("Nope", 7) == 7 and assets.get("Scope") is second
     for position in (2, -3):
