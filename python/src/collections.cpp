@@ -32,7 +32,8 @@ class Key {
       if (extra.empty() || parts.size() != extra.size() + 1)
         throw py::type_error("a tuple key has " + std::to_string(extra.size() + 1) + " parts here, not " +
                              std::to_string(parts.size()));
-      Push(parts[0]);
+      arguments_.push_back(std::make_unique<Variant>());
+      ToVariant(parts[0], ValueType::Text, "a key's name", &arguments_.back()->v);
       for (size_t i = 0; i < extra.size(); ++i) PushPart(i, parts[i + 1]);
       return;
     }

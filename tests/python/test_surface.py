@@ -134,8 +134,9 @@ def test_published_apis_answer_to_their_composite_key_and_a_tuple(station):
     assert apis["Dmm.4.1.COM"] is dmm and apis[("Dmm", 4, 1, "COM")] is dmm
     assert apis["Dmm.5.0.COM"] is other
     assert "Dmm.4.1.COM" in apis and "Dmm.4.2.COM" not in apis
-    with pytest.raises(TypeError):
-        apis[("Dmm", 4)]
+    for wrong in [("Dmm", 4), (0, 4, 1, "COM"), ("Dmm", "4", 1, "COM")]:
+        with pytest.raises(TypeError):
+            apis[wrong]
     apis.remove(("Dmm", 5, 0, "COM"))
     assert list(apis) == [dmm]
 
