@@ -51,7 +51,7 @@ test-deb: deb
 test-sanitize:
 	rm -rf build-asan
 	CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
-	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF -DCORVANE_PYTHON=ON $(CMAKE_COMMON)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure
 

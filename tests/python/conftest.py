@@ -15,7 +15,9 @@ os.environ["CORVANE_REGISTRY"] = os.path.join(_SCRATCH, "registry.txt")
 os.environ.pop("CORVANEDEFAULT", None)
 DATA_DIR = os.path.join(_SCRATCH, "data")
 CLI = os.environ.get("CORVANE_CLI", "corvane")
-subprocess.run([CLI, "init", "--data-dir", DATA_DIR], check=True, capture_output=True)
+# The tool carries its own sanitizer runtime where the interpreter had one preloaded.
+_TOOL_ENV = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+subprocess.run([CLI, "init", "--data-dir", DATA_DIR], check=True, capture_output=True, env=_TOOL_ENV)
 
 import corvane  # noqa: E402  (after the registry is chosen)
 
