@@ -16,8 +16,9 @@ import corvane
 def open_resource(resource_manager: Any, name: str, store: Optional["corvane.Store"] = None, **kwargs: Any) -> Any:
     """Resolve ``name`` (a logical or session name) and open its I/O resource descriptor with
     ``resource_manager.open_resource(descriptor, **kwargs)``. The resolution is attached to the
-    returned resource as ``.corvane``. ``store`` defaults to ``corvane.Store.open()``. A name that
-    leads to no instrument descriptor raises corvane.NotFound."""
+    returned resource as ``.corvane``. ``store`` defaults to ``corvane.Store.open()``. A name the
+    store cannot resolve raises the store's corvane.NotFound; one that leads to a session without an
+    I/O resource descriptor raises corvane.NotFound with hresult 0 (no status of the store)."""
     if store is None:
         store = corvane.Store.open()
     resolution = store.resolve(name)

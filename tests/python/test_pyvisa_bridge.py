@@ -76,3 +76,10 @@ def test_an_unknown_name_raises_before_anything_is_opened(station):
 
     with pytest.raises(corvane.NotFound):
         corvane.pyvisa.open_resource(NoManager(), "DMM9", store=station)
+
+
+def test_a_session_without_an_instrument_descriptor_raises(station):
+    station.sessions.add(corvane.Session(name="Bare"))
+    with pytest.raises(corvane.NotFound) as raised:
+        corvane.pyvisa.open_resource(None, "Bare", store=station)
+    assert (raised.value.description, raised.value.hresult) == ('"Bare" leads to no I/O resource descriptor', 0)
