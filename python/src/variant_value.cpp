@@ -111,7 +111,13 @@ py::object Invoke(IDispatch* target, DISPID id, WORD flags, VARIANT* argumentsIn
         SysFreeString(info->bstrHelpFile);
       }
     } cleared{&info};
-    RaiseStatus(hr, hr == DISP_E_EXCEPTION ? &info : nullptr);
+    // Only an exception comes with the member's record; a refused call (a member or argument
+    // the dispatch table does not take) leaves none, and an older one on the thread is not its.
+    if (hr != DISP_E_EXCEPTION) {
+      info = EXCEPINFO{};
+      info.scode = hr;
+    }
+    RaiseStatus(hr, &info);
   }
   return put ? py::none() : FromVariant(result.v);
 }
