@@ -51,7 +51,7 @@ test-deb: deb
 test-sanitize:
 	rm -rf build-asan
 	CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
-	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF $(CMAKE_COMMON)
+	  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF -DCORVANE_PYTHON=ON $(CMAKE_COMMON)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure
 
@@ -68,7 +68,9 @@ test-thread:
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build-bench -j$(JOBS)
-	failed=0; for b in build-bench/bench/*_bench; do $$b || { echo "$$b: FAILED"; failed=1; }; done; exit $$failed
+	failed=0; for b in build-bench/bench/*_bench; do $$b || { echo "$$b: FAILED"; failed=1; }; done; \
+	  /usr/bin/python3 bench/python_store_bench.py build-bench || { echo "python_store_bench: FAILED"; failed=1; }; \
+	  exit $$failed
 
 # Kills a writer in the middle of saving, a thousand times, and checks the file stays whole.
 stress:

@@ -1,0 +1,46 @@
+// corvane._corvane: the compiled half of the corvane package.
+#include "python/src/classes.h"
+#include "python/src/collections.h"
+#include "python/src/store.h"
+
+#include <corvane/corvane.h>
+
+PYBIND11_MODULE(_corvane, module) {
+  module.doc() = "The configuration store's objects; use the corvane package.";
+  corvane_python::DefineClasses(module);
+  corvane_python::DefineCollectionIterator(module);
+  corvane_python::DefineResolution(module);
+  corvane_python::DefineStoreEdit(module);
+  // The status codes, as the signed values errors carry in .hresult.
+  pybind11::dict codes;
+#define CORVANE_CODE(name) codes[#name] = static_cast<long>(name)
+  CORVANE_CODE(E_ZELCONFIG_DESERIALIZE_FAILED);
+  CORVANE_CODE(E_ZELCONFIG_ALREADY_DESERIALIZED);
+  CORVANE_CODE(E_ZELCONFIG_SERIALIZE_FAILED);
+  CORVANE_CODE(E_ZELCONFIG_SESSION_NOT_FOUND);
+  CORVANE_CODE(E_ZELCONFIG_NOT_IN_GLOBAL);
+  CORVANE_CODE(E_ZELCONFIG_ALREADY_EXIST);
+  CORVANE_CODE(E_ZELCONFIG_MASTER_NOT_FOUND);
+  CORVANE_CODE(E_ZELCONFIG_NOT_EXIST);
+  CORVANE_CODE(E_ZELCONFIG_INVALID_DATA_COMPONENT);
+  CORVANE_CODE(E_ZELCONFIG_LOCAL_REFERENCE_EXIST);
+  CORVANE_CODE(E_ZELCONFIG_INVALID_HANDLE);
+  CORVANE_CODE(E_ZELCONFIG_INVALID_PROPERTY_ID);
+  CORVANE_CODE(E_ZELCONFIG_NOT_SUPPORTED);
+  CORVANE_CODE(E_ZELCONFIG_MASTER_REGISTRY_CONFLICT);
+  CORVANE_CODE(E_ZELCONFIG_DATA_DIR_REGISTRY_CONFLICT);
+  CORVANE_CODE(E_ZELCONFIG_REFERENCE_NOT_FOUND);
+  CORVANE_CODE(E_ZELCONFIG_REFERENCE_INVALID);
+  CORVANE_CODE(E_ZELCONFIG_UNEXPECTED);
+  CORVANE_CODE(E_ZELCONFIG_INVALID_ARGUMENT);
+  CORVANE_CODE(E_ZELCONFIG_INVALID_POINTER);
+  CORVANE_CODE(E_INVALIDARG);
+  CORVANE_CODE(E_POINTER);
+  CORVANE_CODE(E_OUTOFMEMORY);
+  CORVANE_CODE(E_FAIL);
+  CORVANE_CODE(DISP_E_TYPEMISMATCH);
+  CORVANE_CODE(DISP_E_OVERFLOW);
+  CORVANE_CODE(DISP_E_BADINDEX);
+#undef CORVANE_CODE
+  module.attr("status_codes") = codes;
+}
