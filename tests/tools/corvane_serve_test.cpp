@@ -1,5 +1,9 @@
 // corvane serve from outside, over HTTP with no browser: the server is a child process on a port
 // it picks, each exchange a connection of its own with every header the test's choice.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -186,6 +190,48 @@ TEST_F(ServeTest, ServesNoFileButThePagesOwn) {
   }
 }
 
+TEST_F(ServeTest, EndsWithStatusZeroOnSigint) {
+  const ServeProcess::Ending ending = server_->Stop(SIGINT);
+  EXPECT_EQ(ending.status, 0) << ending.err;
+  EXPECT_EQ(ending.err, "");
+  server_.reset();
+}
+
+// The browser is started with the URL as one argument and no shell; a browser that does not start
+// is a warning and the page is served all the same.
+TEST_F(ServeTest, OpenStartsTheBrowserOrWarns) {
+  server_->Stop();
+  const fs::path bin = Folder() / "bin";
+  fs::create_directories(bin);
+  const fs::path opened = Folder() / "opened.txt";
+  WriteAll(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  std::vector<std::string> environment = runner_.environment();
+  std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("PATH="); });
+  environment.push_back("PATH=" + bin.string());
+  {
+    ServeProcess withBrowser({"--store", Master().string(), "--open"}, environment);
+    ASSERT_NE(withBrowser.port(), 0);
+    // The script writes its two lines at once, when it has run.
+    for (int wait = 0; wait < 200 && std::ranges::count(ReadAll(opened), '\n') < 2; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(ReadAll(opened), "1\n" + withBrowser.url() + "\n");
+    const ServeProcess::Ending ending = withBrowser.Stop();
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.err, "");
+  }
+  fs::remove(bin / "xdg-open");
+  ServeProcess noBrowser({"--store", Master().string(), "--open"}, environment);
+  ASSERT_NE(noBrowser.port(), 0);
+  EXPECT_EQ(Exchange(noBrowser.port(), {"GET", "/api/store", {{"Host", "127.0.0.1:" + std::to_string(noBrowser.port())}}, ""})
+                .status,
+            200);
+  const ServeProcess::Ending ending = noBrowser.Stop();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.err, "corvane: warning: cannot start a browser (xdg-open): No such file or directory\n");
+  server_.reset();
+}
+
 TEST_F(ServeTest, RefusesToListenBeyondLoopbackWithoutAToken) {
   const CliResult result = Run({"serve", "--store", Master().string(), "--listen", "0.0.0.0"});
   EXPECT_EQ(result.status, 2);
@@ -269,6 +315,20 @@ TEST_F(ServeTest, StoreAndLsListTheCollectionsAndEntriesAsLsDoes) {
   EXPECT_EQ(driver["kind"], nullptr);
   EXPECT_EQ(Get("/api/ls?limit=1001").status, 400);
   EXPECT_EQ(Get("/api/ls?limit=1001").body, "limit is a whole number from 0 to 1000\n");
+}
+
+// A store path in the query is no path of the server: "\/" and ".." there name entries.
+TEST_F(ServeTest, AQueryMayHoldWhatAPathMayNot) {
+  Succeed({"add", "module", "Vendor/Model"});
+  Succeed({"add", "asset", ".."});
+  const std::vector<std::string> targets = {"/api/show?path=SoftwareModules/Vendor\\/Model",
+                                            "/api/show?path=" + QueryText("SoftwareModules/Vendor\\/Model"),
+                                            "/api/show?path=HardwareAssets/.."};
+  for (const std::string& target : targets) {
+    const HttpReply reply = Get(target);
+    EXPECT_EQ(reply.status, 200) << target << ": " << reply.body;
+  }
+  EXPECT_EQ(Get(targets[0]).body, Succeed({"show", "SoftwareModules/Vendor\\/Model", "--json"}).out);
 }
 
 TEST_F(ServeTest, SearchFindsNamesAtAnyDepthInAnyLetterCase) {

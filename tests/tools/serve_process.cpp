@@ -76,10 +76,10 @@ ServeProcess::ServeProcess(const std::vector<std::string>& args, const std::vect
   if (colon != std::string::npos) port_ = std::atoi(url_.c_str() + colon + 1);
 }
 
-ServeProcess::Ending ServeProcess::Stop() {
+ServeProcess::Ending ServeProcess::Stop(int signal) {
   Ending ending;
   if (child_ > 0) {
-    kill(child_, SIGTERM);
+    kill(child_, signal);
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     ending.out = pending_;
     ReadUntil(out_, ending.out, deadline, false);

@@ -24,8 +24,8 @@ class ServeProcess {
     std::string out;  // everything after the URL line
     std::string err;
   };
-  // Sends SIGTERM and waits for the server to end.
-  Ending Stop();
+  // Sends the signal and waits for the server to end.
+  Ending Stop(int signal = 15 /* SIGTERM */);
 
  private:
   int child_ = -1;

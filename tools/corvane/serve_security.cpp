@@ -56,7 +56,9 @@ Verdict JudgeRequest(const ServeRules& rules, const RequestFacts& request) {
   const std::string host = Lowered(request.host);
   if (std::find(rules.hosts.begin(), rules.hosts.end(), host) == rules.hosts.end())
     return Refuse(421, "the Host header does not name this server");
-  if (LeavesThePage(request.target) || LeavesThePage(request.path))
+  // The query is no path: a store path in it may hold "\/" and names such as "..".
+  const std::string_view target = std::string_view(request.target).substr(0, request.target.find('?'));
+  if (LeavesThePage(target) || LeavesThePage(request.path))
     return Refuse(400, "the path holds \"..\", \".\" or a backslash; only the page's own files are served");
   const bool api = request.path.starts_with("/api/");
   if (api && !rules.token.empty()) {
