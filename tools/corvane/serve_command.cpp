@@ -30,9 +30,11 @@ constexpr const char* kContentSecurityPolicy =
 constexpr const char* kCsrfPlaceholder = "__CORVANE_CSRF__";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 
-// A few workers, so that a browser's idle keep-alive connection holds up no other request; the
-// store itself is used by one of them at a time.
-constexpr size_t kWorkers = 4;
+// A browser keeps up to six connections to one server open, each holding a worker while it idles;
+// more workers than that, and a short idle time, so that loading the page's modules never waits
+// for an idle connection to close. The store itself is used by one worker at a time.
+constexpr size_t kWorkers = 8;
+constexpr time_t kIdleSeconds = 2;
 
 void Reject(httplib::Response& response, int status, const std::string& reason) {
   response.status = status;
@@ -113,6 +115,7 @@ int RunServe(const ServeOptions& options) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_keep_alive_timeout(kIdleSeconds);
   server.set_payload_max_length(kBodyLimit);
   server.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"},
