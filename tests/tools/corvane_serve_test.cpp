@@ -159,6 +159,10 @@ TEST_F(ServeTest, ARequestThatBreaksARuleIsRefusedAndChangesNothing) {
        "the path holds \"..\", \".\" or a backslash; only the page's own files are served"},
       {"a backslash", [](HttpRequest& r) { r.target = "/page/..%5capi/set"; }, 400,
        "the path holds \"..\", \".\" or a backslash; only the page's own files are served"},
+      {"a path that is not UTF-8", [](HttpRequest& r) { r.target = "/api/set%FF"; }, 400,
+       "the path or the query is not UTF-8"},
+      {"a query that is not UTF-8", [](HttpRequest& r) { r.target = "/api/set?x=%C0%80"; }, 400,
+       "the path or the query is not UTF-8"},
   };
   const std::string before = ReadAll(Master());
   const HttpRequest good = Edit("/api/set", {{"path", "HardwareAssets/Bench DMM"}, {"property", "Description"},
@@ -315,6 +319,17 @@ TEST_F(ServeTest, StoreAndLsListTheCollectionsAndEntriesAsLsDoes) {
   EXPECT_EQ(driver["kind"], nullptr);
   EXPECT_EQ(Get("/api/ls?limit=1001").status, 400);
   EXPECT_EQ(Get("/api/ls?limit=1001").body, "limit is a whole number from 0 to 1000\n");
+}
+
+// Every answer of the API is JSON, which cannot carry these bytes back in a refusal.
+TEST_F(ServeTest, AReadWhoseQueryIsNotUtf8IsABadRequest) {
+  for (const char* target : {"/api/show?path=%FF", "/api/resolve?name=%FF", "/api/ls?path=SoftwareModules/%FF",
+                             "/api/search?q=%ED%A0%80", "/api/show?path=HardwareAssets/%F4%90%80%80"}) {
+    const HttpReply reply = Get(target);
+    EXPECT_EQ(reply.status, 400) << target;
+    EXPECT_EQ(reply.body, "the path or the query is not UTF-8\n") << target;
+  }
+  EXPECT_EQ(Get("/api/search?q=" + QueryText("\u00e9\u4e2d\U0001F600")).status, 200);
 }
 
 // A store path in the query is no path of the server: "\/" and ".." there name entries.

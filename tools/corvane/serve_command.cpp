@@ -61,6 +61,10 @@ RequestFacts FactsOf(const httplib::Request& request) {
   facts.method = request.method;
   facts.target = request.target;
   facts.path = request.path;
+  for (const auto& [name, value] : request.params) {
+    facts.query.push_back(name);
+    facts.query.push_back(value);
+  }
   facts.host = request.get_header_value("Host");
   facts.hasOrigin = request.has_header("Origin");
   facts.origin = request.get_header_value("Origin");
@@ -134,11 +138,16 @@ int RunServe(const ServeOptions& options) {
       response.set_header("X-Corvane-Version", FileVersion(served.file()));
       return ServePage(request.path, rules.csrf, response);
     }
-    const ApiAnswer result = request.method == "POST" ? AnswerEdit(served, request.path, request.body)
-                                                      : AnswerRead(served, request.path, request.params);
-    response.status = result.status;
-    response.set_header("X-Corvane-Version", result.version);
-    response.set_content(result.body, result.contentType);
+    try {
+      const ApiAnswer result = request.method == "POST" ? AnswerEdit(served, request.path, request.body)
+                                                        : AnswerRead(served, request.path, request.params);
+      response.status = result.status;
+      response.set_header("X-Corvane-Version", result.version);
+      response.set_content(result.body, result.contentType);
+    } catch (const std::exception& failure) {
+      // A fault of the tool's own: told in the answer, the server goes on.
+      Reject(response, 500, std::string("the server failed: ") + failure.what());
+    }
   };
   for (auto route : {&httplib::Server::Get, &httplib::Server::Post, &httplib::Server::Put, &httplib::Server::Patch,
                      &httplib::Server::Delete, &httplib::Server::Options})
