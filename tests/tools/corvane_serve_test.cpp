@@ -194,6 +194,16 @@ TEST_F(ServeTest, ServesNoFileButThePagesOwn) {
   }
 }
 
+// The URL is printed before the server takes its first request; a signal at once must still stop it.
+TEST_F(ServeTest, ASignalRightAfterTheUrlStopsTheServer) {
+  for (int run = 0; run < 10; ++run) {
+    ServeProcess quick({"--store", Master().string()}, runner_.environment());
+    ASSERT_NE(quick.port(), 0);
+    const ServeProcess::Ending ending = quick.Stop(run % 2 == 0 ? SIGTERM : SIGINT);
+    EXPECT_EQ(ending.status, 0) << "run " << run << ": " << ending.err;
+  }
+}
+
 TEST_F(ServeTest, EndsWithStatusZeroOnSigint) {
   const ServeProcess::Ending ending = server_->Stop(SIGINT);
   EXPECT_EQ(ending.status, 0) << ending.err;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 
 namespace cli_testing {
@@ -84,9 +85,17 @@ ServeProcess::Ending ServeProcess::Stop(int signal) {
     ending.out = pending_;
     ReadUntil(out_, ending.out, deadline, false);
     ReadUntil(err_, ending.err, deadline, false);
+    // A server that does not end by the deadline is killed, so that the test fails instead of
+    // hanging.
     int status = 0;
-    if (waitpid(child_, &status, 0) == child_)
-      ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_t ended = 0;
+    while ((ended = waitpid(child_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+      kill(child_, SIGKILL);
+      ended = waitpid(child_, &status, 0);
+    }
+    if (ended == child_) ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     child_ = -1;
   } else if (err_ >= 0) {
     ReadUntil(err_, ending.err, std::chrono::steady_clock::now() + kStartLimit, false);

@@ -14,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -183,12 +185,19 @@ int RunServe(const ServeOptions& options) {
   std::fflush(stdout);
   if (options.open) OpenBrowser(url);
 
+  std::atomic<bool> finished = false;
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopping, &signal);
-    server.stop();
+    // A signal may come before the server runs (right after the URL is printed), when stopping
+    // it does nothing yet: asked again until it has ended.
+    while (!finished) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   });
   server.listen_after_bind();
+  finished = true;
   // The server can end without a signal (its socket failed): the stopper is woken to finish.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
