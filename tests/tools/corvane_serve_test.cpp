@@ -3,12 +3,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "tools/serve_fixture.h"
 
 namespace cli_testing {
 namespace {
+
+// Every file of the page's folder, byte for byte, with the type its extension calls for.
+TEST_F(ServeTest, EveryFileOfThePageIsServedAsItIs) {
+  const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
+                                                    {".js", "text/javascript; charset=utf-8"},
+                                                    {".css", "text/css; charset=utf-8"}};
+  const fs::path folder = CORVANE_SOURCE_DIR "/tools/corvane/page";
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    const HttpReply reply = Get("/page/" + name);
+    EXPECT_EQ(reply.status, 200) << name;
+    EXPECT_EQ(reply.body, ReadAll(entry.path())) << name;
+    const auto type = types.find(entry.path().extension().string());
+    if (type != types.end()) {
+      EXPECT_EQ(reply.header("content-type"), type->second) << name;
+    }
+  }
+  EXPECT_GT(files, 0);
+}
 
 // The URL is printed before the server takes its first request; a signal at once must still stop it.
 TEST_F(ServeTest, ASignalRightAfterTheUrlStopsTheServer) {
