@@ -88,6 +88,14 @@ struct BindOptions {
   bool dryRun = false;  // show what would change, write nothing
 };
 
+struct ServeOptions {
+  std::string store;
+  int port = 0;        // 0 picks a free one
+  bool open = false;   // start the desktop's browser on the page
+  std::string listen;  // the address to serve on; empty for 127.0.0.1
+  bool token = false;  // every /api/ request needs a random bearer token, printed once
+};
+
 int RunInit(const InitOptions& options);
 int RunWhere(const std::string& store, bool json);
 int RunShow(const ShowOptions& options);
@@ -102,6 +110,7 @@ int RunSet(const SetOptions& options);
 int RunRemove(const RemoveOptions& options);
 int RunBind(const BindOptions& options);
 int RunKinds(bool json);
+int RunServe(const ServeOptions& options);
 int RunDiff(const std::string& before, const std::string& after, bool json);
 int RunRegister(const std::string& library);
 int RunUnregister(const std::string& library);

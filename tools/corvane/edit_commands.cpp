@@ -1,6 +1,7 @@
 // add, set, remove and bind: each reads the store under a lock, makes its change through the
 // store's own interfaces (so every rule of the store applies) and saves the store atomically.
 #include "tools/corvane/commands.h"
+#include "tools/corvane/edit_changes.h"
 #include "tools/corvane/failure.h"
 #include "tools/corvane/name_rules.h"
 #include "tools/corvane/object_path.h"
@@ -181,7 +182,7 @@ std::string Describe(const std::string& what, const std::string& where) {
 
 }  // namespace
 
-int RunAdd(const AddOptions& options) {
+StoreChange AddChange(const AddOptions& options) {
   const Kind* kind = FindKind(options.kind);
   if (!kind)
     throw CommandFailure("\"" + options.kind + "\" is no kind of object; kinds: " + Joined(KindWords()) +
@@ -197,8 +198,7 @@ int RunAdd(const AddOptions& options) {
     if (member.is_discarded()) throw CommandFailure("--member " + text + " is not JSON", kUsage);
     members.push_back(std::move(member));
   }
-  const std::string file = ChooseStoreFile(options.store);
-  Report(EditStore(file, [&](IZelConfigStore* store) {
+  return [options, kind, assignments, members](IZelConfigStore* store) {
     ComPtr<IUnknown> object = CreateObject(*kind);
     kind->FindProperty("Name")->write(object.get(), options.name, store);
     // References too are set before the object joins the store: some kinds are taken only with
@@ -215,13 +215,17 @@ int RunAdd(const AddOptions& options) {
     const std::string where = options.in.empty() ? target->name() : options.in + "/" + target->name();
     Check(target->Add(object.get()), "adding " + Describe(kind->typeName + " " + options.name, where) + " refused");
     return "added " + Describe(kind->typeName + " " + options.name, where) + "\n";
-  }, options.dryRun), options.quiet);
+  };
+}
+
+int RunAdd(const AddOptions& options) {
+  const StoreChange change = AddChange(options);
+  Report(EditStore(ChooseStoreFile(options.store), change, options.dryRun), options.quiet);
   return kSuccess;
 }
 
-int RunSet(const SetOptions& options) {
-  const std::string file = ChooseStoreFile(options.store);
-  Report(EditStore(file, [&](IZelConfigStore* store) {
+StoreChange SetChange(const SetOptions& options) {
+  return [options](IZelConfigStore* store) {
     PathTarget target = ResolvePath(store, options.path);
     if (!target.object)
       throw CommandFailure(options.path + " names a collection; set a property of one entry", kUsage);
@@ -235,27 +239,32 @@ int RunSet(const SetOptions& options) {
     }
     property->write(target.object.get(), options.value, store);
     return "set " + property->name + " of " + options.path + " to \"" + options.value + "\"\n";
-  }, options.dryRun), options.quiet);
+  };
+}
+
+int RunSet(const SetOptions& options) {
+  Report(EditStore(ChooseStoreFile(options.store), SetChange(options), options.dryRun), options.quiet);
   return kSuccess;
 }
 
-int RunRemove(const RemoveOptions& options) {
-  const std::string file = ChooseStoreFile(options.store);
-  const std::string& path = options.path;
-  Report(EditStore(file, [&](IZelConfigStore* store) {
+StoreChange RemoveChange(const RemoveOptions& options) {
+  return [path = options.path](IZelConfigStore* store) {
     PathTarget target = ResolvePath(store, path);
     if (!target.object) throw CommandFailure(path + " names a collection; remove takes one entry", kUsage);
     Check(target.collection->Remove(target.object.get()), "removing " + path + " refused");
     return "removed " + path + "\n";
-  }, options.dryRun), options.quiet);
+  };
+}
+
+int RunRemove(const RemoveOptions& options) {
+  Report(EditStore(ChooseStoreFile(options.store), RemoveChange(options), options.dryRun), options.quiet);
   return kSuccess;
 }
 
-int RunBind(const BindOptions& options) {
+StoreChange BindChange(const BindOptions& options) {
   if (!options.moduleGiven && !options.assetGiven)
     throw CommandFailure("bind needs --module, --asset or both", kUsage);
-  const std::string file = ChooseStoreFile(options.store);
-  Report(EditStore(file, [&](IZelConfigStore* store) {
+  return [options](IZelConfigStore* store) {
     PathTarget target = FindSession(store, options.session);
     const Kind* kind = KindOf(target.object.get());
     std::string done;
@@ -270,7 +279,12 @@ int RunBind(const BindOptions& options) {
                                     : "bound " + options.session + " to the hardware asset " + options.asset + "\n";
     }
     return done;
-  }, options.dryRun), options.quiet);
+  };
+}
+
+int RunBind(const BindOptions& options) {
+  const StoreChange change = BindChange(options);
+  Report(EditStore(ChooseStoreFile(options.store), change, options.dryRun), options.quiet);
   return kSuccess;
 }
 

@@ -271,6 +271,22 @@ int Run(int argc, char** argv) {
     };
   });
 
+  ServeOptions serve;
+  CLI::App* serveCommand =
+      app.add_subcommand("serve", "Serve the configuration page and its JSON API on this machine until stopped");
+  serveCommand->add_option("--port", serve.port, "Port to serve on (default: 0, a free one)")->type_name("N");
+  serveCommand->add_flag("--open", serve.open, "Open the page in the desktop's browser");
+  serveCommand->add_option("--listen", serve.listen, "Address to serve on (default: 127.0.0.1); beyond loopback needs --token")
+      ->type_name("ADDR");
+  serveCommand->add_flag("--token", serve.token, "Require a random token, printed once in the URL, on every API request");
+  serveCommand->footer("Prints the page's URL on one line, then serves until interrupted. See corvane(1), SERVE.");
+  serveCommand->callback([&] {
+    chosen = [&] {
+      serve.store = global.store;
+      return RunServe(serve);
+    };
+  });
+
   std::string registerLibrary, unregisterLibrary;
   CLI::App* registerCommand = app.add_subcommand("register", "Register a library's classes in the registry");
   registerCommand->add_option("LIBRARY", registerLibrary, "Library to register (default: the corvane library)");

@@ -104,9 +104,10 @@ class TypedCollection : public Collection {
     ComPtr<E> element;
     const HRESULT hr = Item(cvplat::NameIndex(key.get()), &element);
     if (FAILED(hr)) {
+      StoreRefusal refusal = TakeRefusal(hr);
       std::string message = LookupContext(segment, name());
-      message.append(":\n").append(TakeFailureDescription(hr)).append(DidYouMean(segment, EntrySegments(*this)));
-      throw CommandFailure(std::move(message));
+      message.append(":\n").append(refusal.description).append(DidYouMean(segment, EntrySegments(*this)));
+      throw CommandFailure(std::move(message), std::move(refusal));
     }
     return Query<IUnknown>(element.get());
   }

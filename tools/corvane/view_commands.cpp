@@ -1,4 +1,5 @@
 // show, resolve and validate: commands that read a store and change nothing.
+#include "tools/corvane/command_views.h"
 #include "tools/corvane/commands.h"
 #include "tools/corvane/failure.h"
 #include "tools/corvane/object_path.h"
@@ -41,32 +42,35 @@ std::string NearestResolvable(const std::string& file, const std::string& name) 
 
 }  // namespace
 
+Json ShowJson(IZelConfigStore* store, const std::string& what) {
+  if (what.empty()) return DescribeStore(store);
+  PathTarget target = ResolvePath(store, what);
+  return target.object ? DescribeObject(target.object.get()) : DescribeCollection(*target.collection);
+}
+
 int RunShow(const ShowOptions& options) {
   const std::string file = ChooseStoreFile(options.store);
   ComPtr<IZelConfigStore> store = ReadStore(file);
-  const TreeOptions tree{options.all, options.depth};
-  if (options.what.empty()) {
-    Output(DescribeStore(store.get()), options.json, tree);
-    return kSuccess;
-  }
-  PathTarget target = ResolvePath(store.get(), options.what);
-  Output(target.object ? DescribeObject(target.object.get()) : DescribeCollection(*target.collection), options.json,
-         tree);
+  Output(ShowJson(store.get(), options.what), options.json, TreeOptions{options.all, options.depth});
   return kSuccess;
 }
 
 // Through the library's resolve index: a driver loader's question costs one look-up, not a read
 // of the whole store file.
-int RunResolve(const ResolveOptions& options) {
-  const std::string file = ChooseStoreFile(options.store);
+Json ResolveJson(const std::string& file, const std::string& name) {
   corvane::Resolution resolution;
-  const HRESULT hr = corvane::ResolveInFile(file, options.name, &resolution);
+  const HRESULT hr = corvane::ResolveInFile(file, name, &resolution);
   if (hr == E_ZELCONFIG_SESSION_NOT_FOUND) {
-    std::string message = "\"" + options.name + "\" does not resolve:\n" + TakeFailureDescription(hr);
-    throw CommandFailure(message + NearestResolvable(file, options.name));
+    StoreRefusal refusal = TakeRefusal(hr);
+    std::string message = "\"" + name + "\" does not resolve:\n" + refusal.description;
+    throw CommandFailure(message + NearestResolvable(file, name), std::move(refusal));
   }
   Check(hr, "cannot read the store file " + file);
-  const Json answer = DescribeResolution(resolution);
+  return DescribeResolution(resolution);
+}
+
+int RunResolve(const ResolveOptions& options) {
+  const Json answer = ResolveJson(ChooseStoreFile(options.store), options.name);
   Print(options.json ? answer.dump(2) + "\n" : ResolutionTree(answer));
   return kSuccess;
 }
