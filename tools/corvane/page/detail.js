@@ -1,0 +1,238 @@
+// The selected entry with every property and its default, each settable one editable in place;
+// a selected collection with a form that adds an entry to it. A refusal of the store is shown
+// beside the field it concerns, in the store's own words.
+
+import { ApiError, edit, getJson } from './api.js';
+import { element } from './dom.js';
+import { BOOLEAN_TYPE, defaultText, sameValue, shownKey, valueText } from './kinds.js';
+import { lastSegment, parentPath } from './store_path.js';
+
+const SESSION_TYPES = new Set(['Session', 'DriverSession']);
+
+function fieldId(prefix, name) {
+  return `${prefix}-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`;
+}
+
+// A field for one property: a choice where the tool takes only some words, else text.
+function propertyField(property, id, current) {
+  if (property.type === BOOLEAN_TYPE || property.words.length > 0) {
+    const words = property.type === BOOLEAN_TYPE ? ['true', 'false'] : property.words;
+    const select = element('select', { id, name: property.name });
+    if (current === undefined) select.append(element('option', { value: '' }, ''));
+    for (const word of words) {
+      select.append(element('option', { value: word, selected: current !== undefined && sameValue(property, word, current) }, word));
+    }
+    return select;
+  }
+  return element('input', { id, name: property.name, type: 'text', value: valueText(current), autocomplete: 'off', spellcheck: 'false' });
+}
+
+function refusalSpot(id) {
+  return element('span', { id, class: 'refusal', role: 'alert' });
+}
+
+export class DetailPane {
+  // page: { kinds, changed(message) after an edit, stale(error) on a 409, select(path) }
+  constructor(root, page) {
+    this.root = root;
+    this.page = page;
+    this.target = null;
+  }
+
+  clear() {
+    this.target = null;
+    this.root.replaceChildren(element('p', { class: 'hint' }, 'Select an entry or a collection in the tree.'));
+  }
+
+  async show(target) {
+    this.target = target;
+    if (target.kind === null) return this.showCollection(target);
+    return this.showEntry(target.path);
+  }
+
+  async reload() {
+    if (this.target) await this.show(this.target);
+  }
+
+  heading(name, kind, path) {
+    const title = element('h2', { id: 'detail-title' }, element('span', { class: 'name' }, name));
+    if (kind) title.append(' ', element('span', { class: 'kind' }, kind));
+    return [title, element('p', { id: 'detail-path', class: 'path' }, path)];
+  }
+
+  async showEntry(path) {
+    let shown;
+    try {
+      shown = await getJson('/api/show', { path });
+    } catch (error) {
+      if (!(error instanceof ApiError)) throw error;
+      this.root.replaceChildren(...this.heading(lastSegment(path), null, path),
+        element('p', { class: 'refusal', id: 'detail-missing' }, error.message));
+      return;
+    }
+    if (this.target?.path !== path) return;
+    this.target = { path, name: shown.name, kind: shown.kind };
+    const kind = this.page.kinds.ofType(shown.kind);
+    const parts = [...this.heading(shown.name, shown.kind, path), this.propertyTable(path, shown, kind)];
+    if (SESSION_TYPES.has(shown.kind)) parts.push(await this.bindForm(shown));
+    parts.push(this.removeControl(path, shown.name));
+    this.root.replaceChildren(...parts);
+  }
+
+  propertyTable(path, shown, kind) {
+    const rows = [];
+    const listed = new Set(['kind']);
+    for (const property of kind?.properties ?? []) {
+      const key = shownKey(shown, property.name);
+      if (key === null) continue;
+      listed.add(key);
+      rows.push(this.propertyRow(path, property, shown[key]));
+    }
+    // What show prints beyond the kind's properties is shown as it is, without a default.
+    for (const [key, value] of Object.entries(shown)) {
+      if (listed.has(key) || Array.isArray(value) || (value !== null && typeof value === 'object')) continue;
+      rows.push(element('tr', { 'data-property': key },
+        element('th', { scope: 'row' }, key), element('td', {}, valueText(value)), element('td', {})));
+    }
+    return element('table', { id: 'properties' },
+      element('thead', {}, element('tr', {}, element('th', { scope: 'col' }, 'property'),
+        element('th', { scope: 'col' }, 'value'), element('th', { scope: 'col' }, 'default'))),
+      element('tbody', {}, ...rows));
+  }
+
+  propertyRow(path, property, value) {
+    const isDefault = sameValue(property, value, property.default);
+    const row = element('tr', { 'data-property': property.name, class: isDefault ? 'at-default' : 'changed' });
+    const defaultCell = element('td', { class: 'default' }, defaultText(property.default));
+    if (!property.settable) {
+      row.append(element('th', { scope: 'row' }, property.name), element('td', { class: 'value' }, valueText(value)), defaultCell);
+      return row;
+    }
+    const id = fieldId('property', property.name);
+    const refusal = refusalSpot(fieldId('refusal', property.name));
+    const field = propertyField(property, id, value);
+    field.setAttribute('aria-describedby', refusal.id);
+    const form = element('form', { class: 'set', 'data-property': property.name },
+      field, ' ', element('button', { type: 'submit' }, 'Set'), ' ', refusal);
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      this.run(refusal, () => edit('/api/set', { path, property: property.name, value: field.value }));
+    });
+    row.append(element('th', { scope: 'row' }, element('label', { for: id }, property.name)),
+      element('td', { class: 'value' }, form), defaultCell);
+    return row;
+  }
+
+  // Runs an edit; a refusal goes beside the field, a changed file to the page, which shows the
+  // store as it is now.
+  async run(refusal, change, done) {
+    refusal.textContent = '';
+    try {
+      const answer = await change();
+      await this.page.changed(answer.message);
+      if (done) await done();
+    } catch (error) {
+      if (!(error instanceof ApiError)) throw error;
+      if (error.status === 409) {
+        await this.page.stale(error);
+      } else {
+        refusal.textContent = error.message;
+      }
+    }
+  }
+
+  async bindForm(shown) {
+    const [modules, assets] = await Promise.all([
+      getJson('/api/ls', { path: 'SoftwareModules', limit: 1000 }),
+      getJson('/api/ls', { path: 'HardwareAssets', limit: 1000 }),
+    ]);
+    const choice = (id, label, listing, current) => {
+      const select = element('select', { id, name: id });
+      select.append(element('option', { value: '-' }, 'leave as it is'), element('option', { value: '' }, '(none)'));
+      for (const item of listing.items) {
+        select.append(element('option', { value: item.name, selected: item.name === current }, item.name));
+      }
+      if (current) select.value = current;
+      return [element('label', { for: id }, label), ' ', select];
+    };
+    const [moduleLabel, , moduleSelect] = choice('bind-module', 'Software module', modules, shown.softwareModule);
+    const [assetLabel, , assetSelect] = choice('bind-asset', 'Hardware asset', assets, shown.hardwareAsset);
+    const refusal = refusalSpot('refusal-bind');
+    const form = element('form', { id: 'bind-form', class: 'bind' },
+      element('h3', {}, 'Bind'), moduleLabel, ' ', moduleSelect, ' ', assetLabel, ' ', assetSelect, ' ',
+      element('button', { type: 'submit' }, 'Bind'), ' ', refusal);
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const request = { session: shown.name };
+      if (moduleSelect.value !== '-') request.module = moduleSelect.value;
+      if (assetSelect.value !== '-') request.asset = assetSelect.value;
+      this.run(refusal, () => edit('/api/bind', request));
+    });
+    return form;
+  }
+
+  // Removing asks once more in place, so a stray click removes nothing.
+  removeControl(path, name) {
+    const refusal = refusalSpot('refusal-remove');
+    const remove = element('button', { type: 'button', id: 'remove' }, `Remove ${name}`);
+    const confirm = element('button', { type: 'button', id: 'remove-confirm', hidden: true }, `Yes, remove ${name}`);
+    const cancel = element('button', { type: 'button', id: 'remove-cancel', hidden: true }, 'Keep it');
+    const ask = (asking) => {
+      remove.hidden = asking;
+      confirm.hidden = !asking;
+      cancel.hidden = !asking;
+    };
+    remove.addEventListener('click', () => { ask(true); confirm.focus(); });
+    cancel.addEventListener('click', () => { ask(false); remove.focus(); });
+    confirm.addEventListener('click', () => {
+      const collection = parentPath(path);
+      this.run(refusal, () => edit('/api/remove', { path }),
+        () => this.page.select({ path: collection, name: lastSegment(collection), kind: null }));
+    });
+    return element('div', { class: 'remove' }, remove, ' ', confirm, ' ', cancel, ' ', refusal);
+  }
+
+  async showCollection(target) {
+    const listing = await getJson('/api/ls', { path: target.path, limit: 1 });
+    if (this.target !== target) return;
+    const parts = [...this.heading(target.name, null, target.path),
+      element('p', { id: 'collection-count' }, `${listing.total} ${listing.total === 1 ? 'entry' : 'entries'}`)];
+    const kinds = this.page.kinds.forCollection(lastSegment(target.path));
+    if (kinds.length > 0) parts.push(this.addForm(target.path, kinds));
+    this.root.replaceChildren(...parts);
+  }
+
+  addForm(collectionPath, kinds) {
+    const kindSelect = element('select', { id: 'add-kind', name: 'kind' },
+      ...kinds.map((kind) => element('option', { value: kind.kind }, `${kind.kind} (${kind.type})`)));
+    const nameField = element('input', { id: 'add-name', name: 'name', type: 'text', required: true, autocomplete: 'off' });
+    const fields = element('div', { class: 'add-properties' });
+    const refusal = refusalSpot('refusal-add');
+    const showFields = () => {
+      const kind = kinds.find((k) => k.kind === kindSelect.value);
+      fields.replaceChildren(...kind.properties.filter((p) => p.settable && p.name !== 'Name').map((property) => {
+        const id = fieldId('add-property', property.name);
+        const field = propertyField(property, id, undefined);
+        field.dataset.property = property.name;
+        return element('div', { class: 'add-property' }, element('label', { for: id }, property.name), ' ', field,
+          element('span', { class: 'default' }, ` default: ${defaultText(property.default)}`));
+      }));
+    };
+    kindSelect.addEventListener('change', showFields);
+    showFields();
+    const form = element('form', { id: 'add-form', class: 'add' }, element('h3', {}, 'Add an entry'),
+      element('label', { for: 'add-kind' }, 'Kind'), ' ', kindSelect, ' ',
+      element('label', { for: 'add-name' }, 'Name'), ' ', nameField, fields,
+      element('button', { type: 'submit' }, 'Add'), ' ', refusal);
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const properties = {};
+      for (const field of fields.querySelectorAll('[data-property]')) {
+        if (field.value !== '') properties[field.dataset.property] = field.value;
+      }
+      const request = { kind: kindSelect.value, name: nameField.value, in: parentPath(collectionPath), properties };
+      this.run(refusal, () => edit('/api/add', request));
+    });
+    return form;
+  }
+}
