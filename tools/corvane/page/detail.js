@@ -146,13 +146,12 @@ export class DetailPane {
       getJson('/api/ls', { path: 'SoftwareModules', limit: 1000 }),
       getJson('/api/ls', { path: 'HardwareAssets', limit: 1000 }),
     ]);
+    // Each choice starts at what the session holds, which a bind leaves alone.
     const choice = (id, label, listing, current) => {
-      const select = element('select', { id, name: id });
-      select.append(element('option', { value: '-' }, 'leave as it is'), element('option', { value: '' }, '(none)'));
-      for (const item of listing.items) {
-        select.append(element('option', { value: item.name, selected: item.name === current }, item.name));
-      }
-      if (current) select.value = current;
+      const select = element('select', { id, name: id },
+        element('option', { value: '-', selected: true }, `keep ${current || '(none)'}`),
+        element('option', { value: '' }, '(none)'),
+        ...listing.items.map((item) => element('option', { value: item.name }, item.name)));
       return [element('label', { for: id }, label), ' ', select];
     };
     const [moduleLabel, , moduleSelect] = choice('bind-module', 'Software module', modules, shown.softwareModule);

@@ -1,0 +1,166 @@
+"""The configuration page in headless Chromium against `corvane serve` on a station the tool
+wrote: what it shows is what the command line prints, and its edits reach the store file through
+the same rules."""
+
+import json
+
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+from page_driver import Page
+
+TIMEOUT = 'SoftwareModules/ACME34401/DataComponents/Timeout'
+CHANNEL = 'SoftwareModules/ACME34401/PhysicalNames/Channel'
+STALE = 'The store file changed since the page read it; the current store is shown.'
+
+
+def test_tree_resolve_and_warnings(tool, serve, browser):
+    page = Page(browser, serve().url)
+    top = [item.get_attribute('data-path') for item in page.finds('#tree > [role="treeitem"]')]
+    assert top == ['PublishedAPIs', 'SoftwareModules', 'HardwareAssets', 'Sessions', 'DriverSessions', 'LogicalNames']
+
+    # By keyboard: Down to SoftwareModules, Right opens it, Right enters it, Right opens the
+    # module, Enter selects it.
+    page.item('PublishedAPIs').click()
+    page.settle()
+    page.item('PublishedAPIs').send_keys(Keys.ARROW_LEFT, Keys.ARROW_DOWN, Keys.ARROW_RIGHT)
+    page.settle()
+    assert page.item('SoftwareModules').get_attribute('aria-expanded') == 'true'
+    browser.switch_to.active_element.send_keys(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+    page.settle()
+    module = page.item('SoftwareModules/ACME34401')
+    assert module.get_attribute('aria-expanded') == 'true'
+    children = [item.get_attribute('data-path') for item in page.finds(
+        '#tree [data-path="SoftwareModules/ACME34401"] > [role="group"] > [role="treeitem"]')]
+    assert children == [f'SoftwareModules/ACME34401/{name}' for name in ('PublishedAPIs', 'DataComponents', 'PhysicalNames')]
+    browser.switch_to.active_element.send_keys(Keys.ENTER)
+    page.until(lambda: page.text('#detail-path') == 'SoftwareModules/ACME34401', 'Enter selected nothing')
+    assert module.get_attribute('aria-selected') == 'true'
+
+    # Every property with its default; a range two levels further down opens by clicks.
+    page.select_entry(f'{CHANNEL}/PhysicalRanges/Bank')
+    assert page.field('Min').get_attribute('value') == '101'
+    assert page.text('#properties tr[data-property="Max"] .default') == '0'
+
+    page.find('#resolve-input').send_keys('DMM1', Keys.ENTER)
+    page.settle()
+    assert page.text('#resolve-output') == tool.out('resolve', 'DMM1')
+
+    warnings = page.finds('#warnings .warning')
+    expected = tool.json('check')
+    assert [w.get_attribute('textContent') for w in warnings] == [
+        f'{w["path"]} line {w["line"]}: {w["message"]}' for w in expected]
+    assert [w['kind'] for w in expected] == ['logicalNameWithoutSession']
+    page.find('#warnings .path-link').click()
+    page.until(lambda: page.text('#detail-path') == 'LogicalNames/Spare', 'the warning selected nothing')
+    page.until(lambda: page.item('LogicalNames/Spare').get_attribute('aria-selected') == 'true',
+               'the warning did not select its entry in the tree')
+
+
+def test_edits_reach_the_store_file_and_refusals_show_beside_the_field(tool, serve, browser):
+    page = Page(browser, serve().url)
+    page.select_entry(TIMEOUT)
+    page.set('Value', '3000')
+    assert page.status() == f'set Value of {TIMEOUT} to "3000"\n'
+    assert tool.json('show', TIMEOUT)['value'] == 3000
+    assert page.field('Value').get_attribute('value') == '3000'
+
+    before = tool.store.read_bytes()
+    refusals = [
+        # The store's own description, with the object that refused.
+        (CHANNEL, 'Name', 'a b', 'Corvane.ZelPhysicalName.1: put_Name failed.  Invalid argument. '
+                                 'The new value for PhysicalName.Name contains invalid characters.'),
+        # The tool's, for a text that is no value of the property at all.
+        (TIMEOUT, 'Value', 'abc', '"abc" is not a whole number from -2147483648 to 2147483647 (Value)'),
+    ]
+    for path, property_name, value, description in refusals:
+        page.select_entry(path)
+        page.set(property_name, value)
+        assert page.refusal(property_name).rstrip() == description
+        assert tool.run('set', path, property_name, value, expect=1 if path == CHANNEL else 2).stderr.splitlines()[-1] \
+            .rstrip().endswith(description)
+    assert tool.store.read_bytes() == before
+
+
+def test_add_bind_and_remove(tool, serve, browser):
+    page = Page(browser, serve().url)
+    page.click_item('HardwareAssets')
+    page.find('#add-name').send_keys('Scope')
+    page.find('#add-property-IOResourceDescriptor').send_keys('TCPIP0::10.0.0.7::INSTR')
+    page.find('#add-form button[type="submit"]').click()
+    page.settle()
+    assert page.status() == 'added HardwareAsset Scope in HardwareAssets\n'
+    assert tool.json('show', 'HardwareAssets/Scope')['ioResourceDescriptor'] == 'TCPIP0::10.0.0.7::INSTR'
+    assert page.has_item('HardwareAssets/Scope')
+
+    page.select_entry('DriverSessions/BenchDmmSession')
+    Select(page.find('#bind-asset')).select_by_value('Scope')
+    page.find('#bind-form button[type="submit"]').click()
+    page.settle()
+    assert page.status() == 'bound BenchDmmSession to the hardware asset Scope\n'
+    assert tool.json('show', 'DriverSessions/BenchDmmSession')['hardwareAsset'] == 'Scope'
+
+    page.select_entry('LogicalNames/Spare')
+    page.find('#remove').click()
+    page.find('#remove-confirm').click()
+    page.settle()
+    assert page.status() == 'removed LogicalNames/Spare\n'
+    assert tool.out('ls', 'LogicalNames') == 'DMM1\n'
+    assert not page.has_item('LogicalNames/Spare')
+    assert page.text('#detail-path') == 'LogicalNames'
+
+
+def test_a_change_from_the_command_line_and_a_stale_edit(tool, serve, browser):
+    server = serve('--token')
+    assert '/#token=' in server.url
+    page = Page(browser, server.url)
+    page.select_entry(TIMEOUT)
+
+    tool.run('set', TIMEOUT, 'Units', 's')
+    page.find('#reload').click()
+    page.settle()
+    assert page.field('Units').get_attribute('value') == 's'
+
+    # The page still shows Value 2000; the command line changes it, then the page edits it.
+    tool.run('set', TIMEOUT, 'Value', '5000')
+    page.set('Value', '7000')
+    assert page.status() == STALE
+    assert page.field('Value').get_attribute('value') == '5000'
+    assert tool.json('show', TIMEOUT)['value'] == 5000
+
+    # From the view now shown, the edit goes through.
+    page.set('Value', '7000')
+    assert tool.json('show', TIMEOUT)['value'] == 7000
+
+
+def test_a_large_collection_opens_a_page_at_a_time(tool, serve, browser, tmp_path):
+    station = json.loads(tool.out('export'))
+    station['hardwareAssets'] += [{'name': f'Rack {number:03}', 'kind': 'HardwareAsset', 'description': '',
+                                   'ioResourceDescriptor': f'GPIB0::{number}::INSTR', 'dataComponents': []}
+                                  for number in range(450)]
+    (tmp_path / 'station.json').write_text(json.dumps(station))
+    tool.run('import', str(tmp_path / 'station.json'), '--replace')
+
+    page = Page(browser, serve().url)
+    page.click_item('HardwareAssets')
+    assets = '#tree [data-path="HardwareAssets"] > [role="group"] > [role="treeitem"]'
+    for shown, more in [(200, 'Show more (200 of 451 shown)'), (400, 'Show more (400 of 451 shown)'), (451, None)]:
+        items = page.finds(f'{assets}:not(.more)')
+        assert len(items) == shown
+        assert [item.get_attribute('textContent') for item in page.finds(f'{assets}.more')] == ([more] if more else [])
+        if more:
+            # By mouse, then by keyboard; either way the first new entry takes the focus.
+            button = page.find(f'{assets}.more')
+            button.click() if shown == 200 else button.send_keys(Keys.ENTER)
+            page.settle()
+            assert browser.switch_to.active_element.get_attribute('data-path') == \
+                f'HardwareAssets/Rack {shown - 1:03}'
+    assert page.item('HardwareAssets/Rack 449').get_attribute('aria-level') == '2'
+
+    page.find('#search-input').send_keys('rack 44', Keys.ENTER)
+    page.settle()
+    found = [link.get_attribute('data-path') for link in page.finds('#search-results .path-link')]
+    assert found == [f'HardwareAssets/Rack {number}' for number in range(440, 450)]
+    page.find('#search-results .path-link').click()
+    page.until(lambda: page.text('#detail-path') == 'HardwareAssets/Rack 440', 'the search result selected nothing')
+    assert page.field('IOResourceDescriptor').get_attribute('value') == 'GPIB0::440::INSTR'
