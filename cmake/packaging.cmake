@@ -11,10 +11,13 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The runtime libraries the build links (libxml2, ICU, ACLs, SQLite) and the C++ runtime.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libxml2, libicu72, libacl1, libsqlite3-0")
+# The runtime libraries the build links (libxml2, ICU, ACLs, SQLite, the HTTP server of serve) and
+# the C++ runtime.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libc6, libstdc++6, libgcc-s1, libxml2, libicu72, libacl1, libsqlite3-0, libcpp-httplib0.11")
 # The completion loads by itself where bash-completion runs; without it the script can be sourced.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")
+# serve --open starts the browser with xdg-open.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/debian/postinst
   ${CMAKE_CURRENT_LIST_DIR}/debian/prerm

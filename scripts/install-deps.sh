@@ -5,7 +5,7 @@ pkgs=(cmake g++ make pkg-config libxml2-dev libicu-dev libacl1-dev libsqlite3-de
       libbenchmark-dev libxml2-utils libcli11-dev nlohmann-json3-dev scdoc clang-14 clang libclang-rt-14-dev
       python3-dev pybind11-dev python3-pybind11 python3-pytest python3-pyvisa python3-pyvisa-py
       libcpp-httplib-dev chromium chromium-driver python3-selenium
-      libxml2 libicu72 libacl1 libsqlite3-0)  # the last line: what the Debian package depends on, for make test
+      libxml2 libicu72 libacl1 libsqlite3-0 libcpp-httplib0.11)  # the last line: what the Debian package depends on, for make test
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -26,6 +26,8 @@ class CliRunner {
   // changes replaces or adds that variable.
   CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& changes = {}) const;
+  // NAME=VALUE, each variable every run gets.
+  const std::vector<std::string>& environment() const { return environment_; }
 
  private:
   std::vector<std::string> environment_;

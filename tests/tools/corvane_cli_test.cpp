@@ -151,7 +151,7 @@ class CommandLineTest : public CliTest {};
 
 TEST_F(CommandLineTest, HelpOnEverySubcommandSucceeds) {
   for (const char* command :
-       {"init", "where", "show", "resolve", "check", "validate", "add", "set", "remove", "bind", "register",
+       {"init", "where", "show", "resolve", "check", "validate", "add", "set", "remove", "bind", "serve", "register",
         "unregister"}) {
     const CliResult result = Run({command, "--help"});
     EXPECT_EQ(result.status, 0) << Describe({command, "--help"}, result);
@@ -160,7 +160,7 @@ TEST_F(CommandLineTest, HelpOnEverySubcommandSucceeds) {
   }
   const CliResult top = Run({"--help"});
   EXPECT_EQ(top.status, 0);
-  for (const char* command : {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind"})
+  for (const char* command : {"init", "where", "show", "resolve", "validate", "add", "set", "remove", "bind", "serve"})
     EXPECT_NE(top.out.find(command), std::string::npos) << command;
 }
 

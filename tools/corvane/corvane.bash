@@ -141,11 +141,11 @@ _corvane_complete_files() {
 _corvane() {
   COMPREPLY=()
   local cur=${COMP_WORDS[COMP_CWORD]} REPLY
-  local commands="init where show ls resolve export import check validate diff kinds add set remove bind register unregister help"
+  local commands="init where show ls resolve export import check validate diff kinds add set remove bind serve register unregister help"
   local everywhere="--store --json --quiet --no-color"
   local kinds="api module asset session driver-session logical-name boolean integer real string api-reference
     structure physical-name physical-range virtual-name virtual-range"
-  local valued=" --store --data-dir --master --in --member --module --asset --output -o --depth "
+  local valued=" --store --data-dir --master --in --member --module --asset --output -o --depth --port --listen "
 
   # The command, the option whose value the current word is, the current word's place among
   # the command's own arguments, and the store named on the line. An option's value may follow
@@ -180,7 +180,7 @@ _corvane() {
     --in) _corvane_complete_path; return ;;
     --module) _corvane_complete_names SoftwareModules; return ;;
     --asset) _corvane_complete_names HardwareAssets; return ;;
-    --member | --depth) return ;;
+    --member | --depth | --port | --listen) return ;;
   esac
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
@@ -201,6 +201,7 @@ _corvane() {
       show) options+=" --all --depth" ;;
       export) options+=" --output" ;;
       import) options+=" --replace" ;;
+      serve) options+=" --port --open --listen --token" ;;
     esac
     options+=" $everywhere"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

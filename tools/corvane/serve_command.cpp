@@ -30,9 +30,11 @@ constexpr const char* kContentSecurityPolicy =
 constexpr const char* kCsrfPlaceholder = "__CORVANE_CSRF__";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 
-// A few workers, so that a browser's idle keep-alive connection holds up no other request; the
-// store itself is used by one of them at a time.
-constexpr size_t kWorkers = 4;
+// A browser keeps up to six connections to one server open, each holding a worker while it idles;
+// more workers than that, and a short idle time, so that loading the page's modules never waits
+// for an idle connection to close. The store itself is used by one worker at a time.
+constexpr size_t kWorkers = 8;
+constexpr time_t kIdleSeconds = 2;
 
 void Reject(httplib::Response& response, int status, const std::string& reason) {
   response.status = status;
@@ -59,6 +61,10 @@ RequestFacts FactsOf(const httplib::Request& request) {
   facts.method = request.method;
   facts.target = request.target;
   facts.path = request.path;
+  for (const auto& [name, value] : request.params) {
+    facts.query.push_back(name);
+    facts.query.push_back(value);
+  }
   facts.host = request.get_header_value("Host");
   facts.hasOrigin = request.has_header("Origin");
   facts.origin = request.get_header_value("Origin");
@@ -113,6 +119,7 @@ int RunServe(const ServeOptions& options) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_keep_alive_timeout(kIdleSeconds);
   server.set_payload_max_length(kBodyLimit);
   server.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"},
@@ -131,11 +138,16 @@ int RunServe(const ServeOptions& options) {
       response.set_header("X-Corvane-Version", FileVersion(served.file()));
       return ServePage(request.path, rules.csrf, response);
     }
-    const ApiAnswer result = request.method == "POST" ? AnswerEdit(served, request.path, request.body)
-                                                      : AnswerRead(served, request.path, request.params);
-    response.status = result.status;
-    response.set_header("X-Corvane-Version", result.version);
-    response.set_content(result.body, result.contentType);
+    try {
+      const ApiAnswer result = request.method == "POST" ? AnswerEdit(served, request.path, request.body)
+                                                        : AnswerRead(served, request.path, request.params);
+      response.status = result.status;
+      response.set_header("X-Corvane-Version", result.version);
+      response.set_content(result.body, result.contentType);
+    } catch (const std::exception& failure) {
+      // A fault of the tool's own: told in the answer, the server goes on.
+      Reject(response, 500, std::string("the server failed: ") + failure.what());
+    }
   };
   for (auto route : {&httplib::Server::Get, &httplib::Server::Post, &httplib::Server::Put, &httplib::Server::Patch,
                      &httplib::Server::Delete, &httplib::Server::Options})

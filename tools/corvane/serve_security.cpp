@@ -56,8 +56,13 @@ Verdict JudgeRequest(const ServeRules& rules, const RequestFacts& request) {
   const std::string host = Lowered(request.host);
   if (std::find(rules.hosts.begin(), rules.hosts.end(), host) == rules.hosts.end())
     return Refuse(421, "the Host header does not name this server");
-  if (LeavesThePage(request.target) || LeavesThePage(request.path))
+  // The query is no path: a store path in it may hold "\/" and names such as "..".
+  const std::string_view target = std::string_view(request.target).substr(0, request.target.find('?'));
+  if (LeavesThePage(target) || LeavesThePage(request.path))
     return Refuse(400, "the path holds \"..\", \".\" or a backslash; only the page's own files are served");
+  // Every text the API answers with is JSON, which holds only UTF-8.
+  if (!IsUtf8(request.path) || !std::all_of(request.query.begin(), request.query.end(), IsUtf8))
+    return Refuse(400, "the path or the query is not UTF-8");
   const bool api = request.path.starts_with("/api/");
   if (api && !rules.token.empty()) {
     const std::string_view bearer = "Bearer ";
@@ -96,6 +101,36 @@ std::string RandomToken() {
     token.push_back(digits[byte & 15]);
   }
   return token;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    char32_t code = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (length > text.size() - i) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
 }
 
 bool SameSecret(std::string_view given, std::string_view expected) {

@@ -21,6 +21,7 @@ struct RequestFacts {
   std::string method;
   std::string target;  // as sent, before percent-decoding
   std::string path;    // decoded
+  std::vector<std::string> query;  // each parameter's name and value, decoded
   std::string host;
   std::string origin;
   std::string csrf;
@@ -46,6 +47,9 @@ inline constexpr size_t kBodyLimit = 1024 * 1024;
 
 // 32 random bytes from the kernel, in hexadecimal. Throws when the kernel gives none.
 std::string RandomToken();
+
+// Whether text is well-formed UTF-8 (no overlong form, surrogate or code point past U+10FFFF).
+bool IsUtf8(std::string_view text);
 
 // Whether two secrets are equal, in a time that does not tell how much of them agrees.
 bool SameSecret(std::string_view given, std::string_view expected);
