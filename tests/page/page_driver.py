@@ -18,7 +18,7 @@ class Page:
         self.settle()
 
     def until(self, condition, message):
-        return WebDriverWait(self.browser, WAIT_SECONDS).until(lambda _: condition(), message)
+        return WebDriverWait(self.browser, WAIT_SECONDS, poll_frequency=0.05).until(lambda _: condition(), message)
 
     def settle(self):
         """Waits until the page is loaded and no request is on its way."""

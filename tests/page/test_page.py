@@ -164,3 +164,9 @@ def test_a_large_collection_opens_a_page_at_a_time(tool, serve, browser, tmp_pat
     page.find('#search-results .path-link').click()
     page.until(lambda: page.text('#detail-path') == 'HardwareAssets/Rack 440', 'the search result selected nothing')
     assert page.field('IOResourceDescriptor').get_attribute('value') == 'GPIB0::440::INSTR'
+
+    # Reading the store again keeps the pages shown and the selection among them.
+    page.find('#reload').click()
+    page.settle()
+    assert len(page.finds(f'{assets}:not(.more)')) == 451
+    assert page.item('HardwareAssets/Rack 440').get_attribute('aria-selected') == 'true'

@@ -31,14 +31,23 @@ export class StoreTree {
     this.focusable(this.root.querySelector('[role="treeitem"]'));
   }
 
-  // Reads the store again, keeping what was open and what was selected where they still exist.
+  // Reads the store again, keeping what was open (with as many pages of it as were shown) and
+  // what was selected, where they still exist.
   async reload() {
-    const open = [...this.root.querySelectorAll('[aria-expanded="true"]')].map((item) => item.dataset.path);
+    const open = [...this.root.querySelectorAll('[aria-expanded="true"]')].map((item) => ({
+      path: item.dataset.path,
+      shown: group(item).querySelectorAll(':scope > [role="treeitem"]:not(.more)').length,
+    }));
     const selected = this.root.querySelector('[aria-selected="true"]')?.dataset.path;
     await this.load();
-    for (const path of open) {
+    for (const { path, shown } of open) {
       const item = this.find(path);
-      if (item) await this.expand(item);
+      if (!item) continue;
+      await this.expand(item);
+      for (let more = group(item).querySelector(':scope > .more'); more && Number(more.dataset.offset) < shown;
+        more = group(item).querySelector(':scope > .more')) {
+        await this.more(more, false);
+      }
     }
     const item = selected && this.find(selected);
     if (item) this.mark(item);
@@ -118,7 +127,7 @@ export class StoreTree {
     else await this.expand(item);
   }
 
-  async more(item) {
+  async more(item, focusing = true) {
     const list = item.parentElement;
     const level = Number(item.getAttribute('aria-level'));
     const { morePath, offset } = item.dataset;
@@ -126,7 +135,7 @@ export class StoreTree {
     item.remove();
     await this.fill(list, morePath, Number(offset), level);
     const first = next ? next.nextElementSibling : list.firstElementChild;
-    if (first) this.focusable(first).focus();
+    if (first && focusing) this.focusable(first).focus();
   }
 
   focusable(item) {
