@@ -93,12 +93,19 @@ def test_add_bind_and_remove(tool, serve, browser):
     assert tool.json('show', 'HardwareAssets/Scope')['ioResourceDescriptor'] == 'TCPIP0::10.0.0.7::INSTR'
     assert page.has_item('HardwareAssets/Scope')
 
+    # A new name moves the entry to another path; the page follows it there.
+    page.select_entry('HardwareAssets/Scope')
+    page.set('Name', 'Scope/2')
+    assert page.text('#detail-path') == 'HardwareAssets/Scope\\/2'
+    assert page.item('HardwareAssets/Scope\\/2').get_attribute('aria-selected') == 'true'
+    assert tool.out('ls', 'HardwareAssets') == 'Bench DMM\nScope/2\n'
+
     page.select_entry('DriverSessions/BenchDmmSession')
-    Select(page.find('#bind-asset')).select_by_value('Scope')
+    Select(page.find('#bind-asset')).select_by_value('Scope/2')
     page.find('#bind-form button[type="submit"]').click()
     page.settle()
-    assert page.status() == 'bound BenchDmmSession to the hardware asset Scope\n'
-    assert tool.json('show', 'DriverSessions/BenchDmmSession')['hardwareAsset'] == 'Scope'
+    assert page.status() == 'bound BenchDmmSession to the hardware asset Scope/2\n'
+    assert tool.json('show', 'DriverSessions/BenchDmmSession')['hardwareAsset'] == 'Scope/2'
 
     page.select_entry('LogicalNames/Spare')
     page.find('#remove').click()

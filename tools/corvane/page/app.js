@@ -28,10 +28,11 @@ const kinds = new KindTable(await getJson('/api/kinds'));
 
 const detail = new DetailPane(byId('detail'), {
   kinds,
-  select: selectTarget,
-  async changed(message) {
+  // After an edit the view is read again and the entry edited (perhaps renamed) selected.
+  async changed(message, target) {
     say(message);
     await reloadView();
+    if (target) await tree.reveal(target.path);
   },
   async stale(error) {
     say(error.message, 'error');
@@ -52,7 +53,7 @@ function selectEntry(path) {
 
 const resolve = new ResolveBox(byId('resolve-form'), byId('resolve-input'), byId('resolve-output'), byId('resolve-error'));
 const warnings = new WarningList(byId('warnings'), byId('warnings-summary'), selectEntry);
-new NameSearch(byId('search-form'), byId('search-input'), byId('search-results'), selectEntry);
+const search = new NameSearch(byId('search-form'), byId('search-input'), byId('search-results'), selectEntry);
 
 async function summary() {
   const store = await getJson('/api/store');
@@ -71,7 +72,8 @@ async function reloadView() {
     do {
       again = false;
       adoptVersion(null);
-      await Promise.all([summary(), tree.reload(), detail.reload(), warnings.load(), resolve.reload()]);
+      await Promise.all([summary(), tree.reload(), detail.reload(), warnings.load(), resolve.reload(),
+        search.reload()]);
     } while (again);
   })();
   try {

@@ -5,9 +5,22 @@
 import { ApiError, edit, getJson } from './api.js';
 import { element } from './dom.js';
 import { BOOLEAN_TYPE, defaultText, sameValue, shownKey, valueText } from './kinds.js';
-import { lastSegment, parentPath } from './store_path.js';
+import { escapeSegment, lastSegment, parentPath } from './store_path.js';
 
 const SESSION_TYPES = new Set(['Session', 'DriverSession']);
+
+// The path of an entry after a set: its name, and for a published API also its versions and
+// type, make its segment.
+function renamedPath(path, shown, propertyName, value) {
+  const key = propertyName.toLowerCase();
+  if (shown.kind === 'PublishedAPI' && ['name', 'majorversion', 'minorversion', 'type'].includes(key)) {
+    const part = (name, shownValue) => (key === name ? (name.endsWith('version') ? String(Number(value)) : value) : shownValue);
+    const segment = [part('name', shown.name), part('majorversion', shown.majorVersion),
+      part('minorversion', shown.minorVersion), part('type', shown.type)].join('.');
+    return `${parentPath(path)}/${escapeSegment(segment)}`;
+  }
+  return key === 'name' ? `${parentPath(path)}/${escapeSegment(value)}` : path;
+}
 
 function fieldId(prefix, name) {
   return `${prefix}-${name.replace(/[^A-Za-z0-9_-]/g, '_')}`;
@@ -32,7 +45,7 @@ function refusalSpot(id) {
 }
 
 export class DetailPane {
-  // page: { kinds, changed(message) after an edit, stale(error) on a 409, select(path) }
+  // page: { kinds, changed(message, target) after an edit, stale(error) on a 409 }
   constructor(root, page) {
     this.root = root;
     this.page = page;
@@ -72,6 +85,7 @@ export class DetailPane {
     }
     if (this.target?.path !== path) return;
     this.target = { path, name: shown.name, kind: shown.kind };
+    this.shown = shown;
     const kind = this.page.kinds.ofType(shown.kind);
     const parts = [...this.heading(shown.name, shown.kind, path), this.propertyTable(path, shown, kind)];
     if (SESSION_TYPES.has(shown.kind)) parts.push(await this.bindForm(shown));
@@ -116,21 +130,30 @@ export class DetailPane {
       field, ' ', element('button', { type: 'submit' }, 'Set'), ' ', refusal);
     form.addEventListener('submit', (event) => {
       event.preventDefault();
-      this.run(refusal, () => edit('/api/set', { path, property: property.name, value: field.value }));
+      const value = field.value;
+      this.run(refusal, async () => {
+        const answer = await edit('/api/set', { path, property: property.name, value });
+        this.moveTo(renamedPath(path, this.shown, property.name, value));
+        return answer;
+      });
     });
     row.append(element('th', { scope: 'row' }, element('label', { for: id }, property.name)),
       element('td', { class: 'value' }, form), defaultCell);
     return row;
   }
 
+  // Follows the entry to its new path when an edit renamed it.
+  moveTo(path) {
+    if (this.target && path !== this.target.path) this.target = { ...this.target, path, name: lastSegment(path) };
+  }
+
   // Runs an edit; a refusal goes beside the field, a changed file to the page, which shows the
   // store as it is now.
-  async run(refusal, change, done) {
+  async run(refusal, change) {
     refusal.textContent = '';
     try {
       const answer = await change();
-      await this.page.changed(answer.message);
-      if (done) await done();
+      await this.page.changed(answer.message, this.target);
     } catch (error) {
       if (!(error instanceof ApiError)) throw error;
       if (error.status === 409) {
@@ -184,9 +207,12 @@ export class DetailPane {
     remove.addEventListener('click', () => { ask(true); confirm.focus(); });
     cancel.addEventListener('click', () => { ask(false); remove.focus(); });
     confirm.addEventListener('click', () => {
-      const collection = parentPath(path);
-      this.run(refusal, () => edit('/api/remove', { path }),
-        () => this.page.select({ path: collection, name: lastSegment(collection), kind: null }));
+      this.run(refusal, async () => {
+        const answer = await edit('/api/remove', { path });
+        const collection = parentPath(path);
+        this.target = { path: collection, name: lastSegment(collection), kind: null };
+        return answer;
+      });
     });
     return element('div', { class: 'remove' }, remove, ' ', confirm, ' ', cancel, ' ', refusal);
   }

@@ -27,6 +27,11 @@ export class NameSearch {
     });
   }
 
+  // After the store changed, the names shown are looked up again.
+  async reload() {
+    if (this.input.value !== '') await this.search();
+  }
+
   async search() {
     clearTimeout(this.timer);
     const text = this.input.value;

@@ -37,3 +37,13 @@ export function lastSegment(path) {
   const segments = pathSegments(path);
   return segments[segments.length - 1] ?? '';
 }
+
+// A name as a path segment: "/" and "\" escaped, and a leading "#", which would otherwise count.
+export function escapeSegment(name) {
+  let text = '';
+  for (const [index, c] of [...name].entries()) {
+    if (c === '/' || c === '\\' || (index === 0 && c === '#')) text += '\\';
+    text += c;
+  }
+  return text;
+}

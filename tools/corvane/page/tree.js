@@ -91,6 +91,8 @@ export class StoreTree {
     item.dataset.path = entry.path;
     item.dataset.name = entry.name;
     if (entry.kind) item.dataset.kind = entry.kind;
+    // Named by its own label, not by the entries below it.
+    item.setAttribute('aria-label', entry.kind ? `${entry.name}, ${entry.kind}` : entry.name);
     const text = element('span', { class: 'label' });
     text.append(element('span', { class: 'name' }, entry.name));
     if (entry.kind) text.append(' ', element('span', { class: 'kind' }, entry.kind));
@@ -98,6 +100,8 @@ export class StoreTree {
     if (entry.hasChildren) {
       item.setAttribute('aria-expanded', 'false');
       item.append(element('ul', { role: 'group' }));
+    } else if (!entry.kind) {
+      text.append(' ', element('span', { class: 'count' }, '(empty)'));
     }
     return item;
   }
