@@ -5,7 +5,6 @@ the same rules."""
 import json
 
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select
 
 from page_driver import Page
 
@@ -36,6 +35,10 @@ def test_tree_resolve_and_warnings(tool, serve, browser):
     browser.switch_to.active_element.send_keys(Keys.ENTER)
     page.until(lambda: page.text('#detail-path') == 'SoftwareModules/ACME34401', 'Enter selected nothing')
     assert module.get_attribute('aria-selected') == 'true'
+    # Left closes the module, Left again goes up to its collection, Up to the one before.
+    browser.switch_to.active_element.send_keys(Keys.ARROW_LEFT, Keys.ARROW_LEFT, Keys.ARROW_UP)
+    assert module.get_attribute('aria-expanded') == 'false'
+    assert browser.switch_to.active_element.get_attribute('data-path') == 'PublishedAPIs'
 
     # Every property with its default; a range two levels further down opens by clicks.
     page.select_entry(f'{CHANNEL}/PhysicalRanges/Bank')
@@ -91,20 +94,23 @@ def test_add_bind_and_remove(tool, serve, browser):
     page.settle()
     assert page.status() == 'added HardwareAsset Scope in HardwareAssets\n'
     assert tool.json('show', 'HardwareAssets/Scope')['ioResourceDescriptor'] == 'TCPIP0::10.0.0.7::INSTR'
-    assert page.has_item('HardwareAssets/Scope')
+    assert page.text('#detail-path') == 'HardwareAssets/Scope'
+    assert page.item('HardwareAssets/Scope').get_attribute('aria-selected') == 'true'
 
     # A new name moves the entry to another path; the page follows it there.
-    page.select_entry('HardwareAssets/Scope')
     page.set('Name', 'Scope/2')
     assert page.text('#detail-path') == 'HardwareAssets/Scope\\/2'
     assert page.item('HardwareAssets/Scope\\/2').get_attribute('aria-selected') == 'true'
     assert tool.out('ls', 'HardwareAssets') == 'Bench DMM\nScope/2\n'
 
     page.select_entry('DriverSessions/BenchDmmSession')
-    Select(page.find('#bind-asset')).select_by_value('Scope/2')
+    assert page.find('#bind-asset').get_attribute('value') == 'Bench DMM'
+    page.find('#bind-asset').clear()
+    page.find('#bind-asset').send_keys('Scope/2')
     page.find('#bind-form button[type="submit"]').click()
     page.settle()
-    assert page.status() == 'bound BenchDmmSession to the hardware asset Scope/2\n'
+    assert page.status() == 'bound BenchDmmSession to the software module ACME34401\n' \
+                            'bound BenchDmmSession to the hardware asset Scope/2\n'
     assert tool.json('show', 'DriverSessions/BenchDmmSession')['hardwareAsset'] == 'Scope/2'
 
     page.select_entry('LogicalNames/Spare')

@@ -8,6 +8,7 @@ import { BOOLEAN_TYPE, defaultText, sameValue, shownKey, valueText } from './kin
 import { escapeSegment, lastSegment, parentPath } from './store_path.js';
 
 const SESSION_TYPES = new Set(['Session', 'DriverSession']);
+const NAMES_OFFERED = 1000;
 
 // The path of an entry after a set: its name, and for a published API also its versions and
 // type, make its segment.
@@ -20,6 +21,13 @@ function renamedPath(path, shown, propertyName, value) {
     return `${parentPath(path)}/${escapeSegment(segment)}`;
   }
   return key === 'name' ? `${parentPath(path)}/${escapeSegment(value)}` : path;
+}
+
+// The segment of an entry just added: its name, for a published API with its versions and type.
+function addedSegment(request) {
+  if (request.kind !== 'api') return request.name;
+  const given = (name, fallback) => request.properties[name] ?? fallback;
+  return [request.name, Number(given('MajorVersion', 0)), Number(given('MinorVersion', 0)), given('Type', '')].join('.');
 }
 
 function fieldId(prefix, name) {
@@ -164,30 +172,28 @@ export class DetailPane {
     }
   }
 
+  // The fields start at what the session is bound to; a bind sends both, so binding the same
+  // module again brings the settings it gained since (as `corvane bind` does), and an emptied
+  // field unbinds. The names offered are the first of each collection; any name can be typed.
   async bindForm(shown) {
     const [modules, assets] = await Promise.all([
-      getJson('/api/ls', { path: 'SoftwareModules', limit: 1000 }),
-      getJson('/api/ls', { path: 'HardwareAssets', limit: 1000 }),
+      getJson('/api/ls', { path: 'SoftwareModules', limit: NAMES_OFFERED }),
+      getJson('/api/ls', { path: 'HardwareAssets', limit: NAMES_OFFERED }),
     ]);
-    // Each choice starts at what the session holds, which a bind leaves alone.
     const choice = (id, label, listing, current) => {
-      const select = element('select', { id, name: id },
-        element('option', { value: '-', selected: true }, `keep ${current || '(none)'}`),
-        element('option', { value: '' }, '(none)'),
-        ...listing.items.map((item) => element('option', { value: item.name }, item.name)));
-      return [element('label', { for: id }, label), ' ', select];
+      const names = element('datalist', { id: `${id}-names` },
+        ...listing.items.map((item) => element('option', { value: item.name })));
+      const field = element('input', { id, name: id, type: 'text', list: names.id, value: current ?? '', autocomplete: 'off' });
+      return { field, parts: [element('label', { for: id }, label), ' ', field, names, ' '] };
     };
-    const [moduleLabel, , moduleSelect] = choice('bind-module', 'Software module', modules, shown.softwareModule);
-    const [assetLabel, , assetSelect] = choice('bind-asset', 'Hardware asset', assets, shown.hardwareAsset);
+    const module = choice('bind-module', 'Software module', modules, shown.softwareModule);
+    const asset = choice('bind-asset', 'Hardware asset', assets, shown.hardwareAsset);
     const refusal = refusalSpot('refusal-bind');
-    const form = element('form', { id: 'bind-form', class: 'bind' },
-      element('h3', {}, 'Bind'), moduleLabel, ' ', moduleSelect, ' ', assetLabel, ' ', assetSelect, ' ',
-      element('button', { type: 'submit' }, 'Bind'), ' ', refusal);
+    const form = element('form', { id: 'bind-form', class: 'bind' }, element('h3', {}, 'Bind'),
+      ...module.parts, ...asset.parts, element('button', { type: 'submit' }, 'Bind'), ' ', refusal);
     form.addEventListener('submit', (event) => {
       event.preventDefault();
-      const request = { session: shown.name };
-      if (moduleSelect.value !== '-') request.module = moduleSelect.value;
-      if (assetSelect.value !== '-') request.asset = assetSelect.value;
+      const request = { session: shown.name, module: module.field.value, asset: asset.field.value };
       this.run(refusal, () => edit('/api/bind', request));
     });
     return form;
@@ -256,7 +262,12 @@ export class DetailPane {
         if (field.value !== '') properties[field.dataset.property] = field.value;
       }
       const request = { kind: kindSelect.value, name: nameField.value, in: parentPath(collectionPath), properties };
-      this.run(refusal, () => edit('/api/add', request));
+      this.run(refusal, async () => {
+        const answer = await edit('/api/add', request);
+        const path = `${collectionPath}/${escapeSegment(addedSegment(request))}`;
+        this.target = { path, name: request.name, kind: undefined };
+        return answer;
+      });
     });
     return form;
   }

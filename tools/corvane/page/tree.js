@@ -31,17 +31,20 @@ export class StoreTree {
     this.focusable(this.root.querySelector('[role="treeitem"]'));
   }
 
-  // Reads the store again, keeping what was open (with as many pages of it as were shown) and
-  // what was selected, where they still exist.
+  // Reads the store again, keeping what was open (with as many pages of it as were shown), what
+  // was selected and what had the focus, where they still exist. The new tree is built aside and
+  // put in place whole, so the old one stays in view until then.
   async reload() {
     const open = [...this.root.querySelectorAll('[aria-expanded="true"]')].map((item) => ({
       path: item.dataset.path,
       shown: group(item).querySelectorAll(':scope > [role="treeitem"]:not(.more)').length,
     }));
     const selected = this.root.querySelector('[aria-selected="true"]')?.dataset.path;
-    await this.load();
+    const focused = this.root.contains(document.activeElement) ? document.activeElement.dataset.path : undefined;
+    const fresh = element('ul');
+    await this.fill(fresh, '', 0, 1);
     for (const { path, shown } of open) {
-      const item = this.find(path);
+      const item = this.find(path, fresh);
       if (!item) continue;
       await this.expand(item);
       for (let more = group(item).querySelector(':scope > .more'); more && Number(more.dataset.offset) < shown;
@@ -49,12 +52,16 @@ export class StoreTree {
         await this.more(more, false);
       }
     }
+    this.root.replaceChildren(...fresh.children);
+    this.focusable(this.root.querySelector('[role="treeitem"]'));
     const item = selected && this.find(selected);
     if (item) this.mark(item);
+    const focus = focused && this.find(focused);
+    if (focus) this.focusable(focus).focus();
   }
 
-  find(path) {
-    return this.root.querySelector(`[role="treeitem"][data-path="${CSS.escape(path)}"]`);
+  find(path, within = this.root) {
+    return within.querySelector(`[role="treeitem"][data-path="${CSS.escape(path)}"]`);
   }
 
   // Opens the way down to path as far as the loaded pages reach and selects it there; an entry
