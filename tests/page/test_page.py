@@ -11,6 +11,7 @@ from page_driver import Page
 TIMEOUT = 'SoftwareModules/ACME34401/DataComponents/Timeout'
 CHANNEL = 'SoftwareModules/ACME34401/PhysicalNames/Channel'
 STALE = 'The store file changed since the page read it; the current store is shown.'
+CHANGED_ON_DISK = 'The store file changed on disk; the page shows it as it is now.'
 
 
 def test_tree_resolve_and_warnings(tool, serve, browser):
@@ -144,6 +145,13 @@ def test_a_change_from_the_command_line_and_a_stale_edit(tool, serve, browser):
     # From the view now shown, the edit goes through.
     page.set('Value', '7000')
     assert tool.json('show', TIMEOUT)['value'] == 7000
+
+    # Any answer read at another state of the file brings the whole view up to date.
+    tool.run('set', TIMEOUT, 'Units', 'us')
+    page.find('#search-input').send_keys('Spare', Keys.ENTER)
+    page.settle()
+    assert page.status() == CHANGED_ON_DISK
+    assert page.field('Units').get_attribute('value') == 'us'
 
 
 def test_a_large_collection_opens_a_page_at_a_time(tool, serve, browser, tmp_path):
