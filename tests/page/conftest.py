@@ -61,8 +61,8 @@ STATION = [
 class Tool:
     """The corvane tool of the build on one store file, with a registry of its own."""
 
-    def __init__(self, folder):
-        self.program = os.environ.get('CORVANE_CLI')
+    def __init__(self, folder, program=None):
+        self.program = program or os.environ.get('CORVANE_CLI')
         if not self.program:
             pytest.fail('CORVANE_CLI names no corvane tool (ctest sets it)')
         self.environment = dict(os.environ, CORVANE_REGISTRY=str(folder / 'registry.txt'))
@@ -96,19 +96,21 @@ class Server:
     """`corvane serve` on the tool's store, as a child process, at the URL it prints."""
 
     def __init__(self, tool, *options):
-        self.process = subprocess.Popen([tool.program, 'serve', '--store', str(tool.store), '--port', '0', *options],
-                                        env=tool.environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
+        # What the server says on stderr goes to a file, where it can never fill a pipe and stall it.
+        self.errors = tool.store.parent.parent / f'serve-{id(self)}.err'
+        with open(self.errors, 'w') as errors:
+            self.process = subprocess.Popen([tool.program, 'serve', '--store', str(tool.store), '--port', '0', *options],
+                                            env=tool.environment, stdout=subprocess.PIPE, stderr=errors, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: lines.put(self.process.stdout.readline()), daemon=True).start()
         try:
             self.url = lines.get(timeout=30).strip()
         except queue.Empty:
             self.stop()
-            pytest.fail('corvane serve printed no URL')
+            pytest.fail(f'corvane serve printed no URL, stderr: {self.errors.read_text()}')
         if not self.url.startswith('http://127.0.0.1:'):
             self.stop()
-            pytest.fail(f'corvane serve printed {self.url!r}, stderr: {self.process.stderr.read()}')
+            pytest.fail(f'corvane serve printed {self.url!r}, stderr: {self.errors.read_text()}')
 
     def stop(self):
         self.process.terminate()

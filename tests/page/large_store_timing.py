@@ -31,10 +31,7 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
-        tool = conftest.Tool.__new__(conftest.Tool)
-        tool.program = program
-        tool.environment = {'CORVANE_REGISTRY': str(folder / 'registry.txt'), 'PATH': '/usr/bin:/bin'}
-        tool.store = folder / 'data' / 'ZelConfigurationStore.xml'
+        tool = conftest.Tool(folder, program)
         subprocess.run([program, 'init', '--data-dir', str(folder / 'data')], env=tool.environment, check=True,
                        capture_output=True)
         station = json.loads(tool.out('export'))
@@ -58,7 +55,7 @@ def main():
             def load():
                 browser.get(server.url)
                 wait.until(lambda b: b.execute_script(idle))
-            print(f'first load (until check's warnings are in): {seconds(load):.2f} s')
+            print(f'first load, until the warnings of check are in: {seconds(load):.2f} s')
             print(f'load again: {seconds(load):.2f} s')
 
             def expand():

@@ -83,6 +83,8 @@ async function read(path, params) {
   return answer;
 }
 
+// An answer comes as JSON or as text by its content type; the two names say which the caller
+// expects.
 export const getJson = read;
 export const getText = read;
 
