@@ -2,7 +2,7 @@
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import WebDriverWait
 
 WAIT_SECONDS = 20
 
@@ -66,12 +66,8 @@ class Page:
 
     def set(self, property_name, value):
         field = self.field(property_name)
-        if field.tag_name == 'select':
-            Select(field).select_by_value(value)
-            field.submit()
-        else:
-            field.clear()
-            field.send_keys(value, Keys.ENTER)
+        field.clear()
+        field.send_keys(value, Keys.ENTER)
         self.settle()
 
     def refusal(self, property_name):

@@ -70,19 +70,20 @@ def test_edits_reach_the_store_file_and_refusals_show_beside_the_field(tool, ser
     assert page.field('Value').get_attribute('value') == '3000'
 
     before = tool.store.read_bytes()
+    # Each refused on the page with the words the command line prints last for the same edit.
     refusals = [
-        # The store's own description, with the object that refused.
-        (CHANNEL, 'Name', 'a b', 'Corvane.ZelPhysicalName.1: put_Name failed.  Invalid argument. '
-                                 'The new value for PhysicalName.Name contains invalid characters.'),
-        # The tool's, for a text that is no value of the property at all.
-        (TIMEOUT, 'Value', 'abc', '"abc" is not a whole number from -2147483648 to 2147483647 (Value)'),
+        # The store's own description, with the object that refused (the tool exits 1).
+        (CHANNEL, 'Name', 'a b', 1, 'Corvane.ZelPhysicalName.1: put_Name failed.  Invalid argument. '
+                                    'The new value for PhysicalName.Name contains invalid characters.'),
+        # The tool's, for a text that is no value of the property at all (a usage error, 2).
+        (TIMEOUT, 'Value', 'abc', 2, '"abc" is not a whole number from -2147483648 to 2147483647 (Value)'),
     ]
-    for path, property_name, value, description in refusals:
+    for path, property_name, value, status, description in refusals:
         page.select_entry(path)
         page.set(property_name, value)
         assert page.refusal(property_name).rstrip() == description
-        assert tool.run('set', path, property_name, value, expect=1 if path == CHANNEL else 2).stderr.splitlines()[-1] \
-            .rstrip().endswith(description)
+        assert tool.run('set', path, property_name, value, expect=status).stderr.splitlines()[-1].rstrip() \
+            .endswith(description)
     assert tool.store.read_bytes() == before
 
 
