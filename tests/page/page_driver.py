@@ -12,10 +12,11 @@ def css_string(text):
 
 
 class Page:
-    def __init__(self, browser, url):
+    def __init__(self, browser, url, settling=True):
         self.browser = browser
         browser.get(url)
-        self.settle()
+        if settling:
+            self.settle()
 
     def until(self, condition, message):
         return WebDriverWait(self.browser, WAIT_SECONDS, poll_frequency=0.05).until(lambda _: condition(), message)

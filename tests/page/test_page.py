@@ -128,6 +128,11 @@ def test_add_bind_and_remove(tool, serve, browser):
 def test_a_change_from_the_command_line_and_a_stale_edit(tool, serve, browser):
     server = serve('--token')
     assert '/#token=' in server.url
+    # Without the URL's fragment the page has no token to send, and says why it shows nothing.
+    page = Page(browser, server.url.split('#')[0], settling=False)
+    page.until(lambda: page.status() == 'The page cannot start: this server needs its token: Authorization: Bearer TOKEN',
+               'the page did not say it lacks the token')
+    browser.get('about:blank')  # else adding the fragment would not load the page again
     page = Page(browser, server.url)
     page.select_entry(TIMEOUT)
 

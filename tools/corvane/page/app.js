@@ -24,7 +24,8 @@ window.addEventListener('unhandledrejection', (event) => {
   say(reason instanceof ApiError || reason instanceof Error ? reason.message : String(reason), 'error');
 });
 
-const kinds = new KindTable(await getJson('/api/kinds'));
+// Filled when the page starts.
+const kinds = new KindTable();
 
 const detail = new DetailPane(byId('detail'), {
   kinds,
@@ -93,6 +94,11 @@ byId('reload').addEventListener('click', () => {
   reloadView();
 });
 
-detail.clear();
-await Promise.all([summary(), tree.load(), warnings.load()]);
-document.documentElement.dataset.ready = 'true';
+async function start() {
+  kinds.fill(await getJson('/api/kinds'));
+  detail.clear();
+  await Promise.all([summary(), tree.load(), warnings.load()]);
+  document.documentElement.dataset.ready = 'true';
+}
+
+start().catch((error) => say(`The page cannot start: ${error.message}`, 'error'));

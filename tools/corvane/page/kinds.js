@@ -20,7 +20,11 @@ const KINDS_OF_COLLECTION = {
 export const BOOLEAN_TYPE = 'true or false';
 
 export class KindTable {
-  constructor(kinds) {
+  constructor(kinds = []) {
+    this.fill(kinds);
+  }
+
+  fill(kinds) {
     this.byType = new Map(kinds.map((kind) => [kind.type, kind]));
     this.byName = new Map(kinds.map((kind) => [kind.kind, kind]));
   }
