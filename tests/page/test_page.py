@@ -99,11 +99,18 @@ def test_add_bind_and_remove(tool, serve, browser):
     assert page.text('#detail-path') == 'HardwareAssets/Scope'
     assert page.item('HardwareAssets/Scope').get_attribute('aria-selected') == 'true'
 
-    # A new name moves the entry to another path; the page follows it there.
-    page.set('Name', 'Scope/2')
-    assert page.text('#detail-path') == 'HardwareAssets/Scope\\/2'
-    assert page.item('HardwareAssets/Scope\\/2').get_attribute('aria-selected') == 'true'
+    # A new name (of a published API, also its versions and type) moves the entry to another path;
+    # the page follows it there.
+    for path, property_name, value, moved in [
+        ('HardwareAssets/Scope', 'Name', 'Scope/2', 'HardwareAssets/Scope\\/2'),
+        ('PublishedAPIs/Dmm.4.1.COM', 'MajorVersion', '5', 'PublishedAPIs/Dmm.5.1.COM'),
+    ]:
+        page.select_entry(path)
+        page.set(property_name, value)
+        assert page.text('#detail-path') == moved
+        assert page.item(moved).get_attribute('aria-selected') == 'true'
     assert tool.out('ls', 'HardwareAssets') == 'Bench DMM\nScope/2\n'
+    assert tool.out('ls', 'PublishedAPIs') == 'Dmm.5.1.COM\n'
 
     page.select_entry('DriverSessions/BenchDmmSession')
     assert page.find('#bind-asset').get_attribute('value') == 'Bench DMM'
