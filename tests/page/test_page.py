@@ -19,8 +19,8 @@ def test_tree_resolve_and_warnings(tool, serve, browser):
     top = [item.get_attribute('data-path') for item in page.finds('#tree > [role="treeitem"]')]
     assert top == ['PublishedAPIs', 'SoftwareModules', 'HardwareAssets', 'Sessions', 'DriverSessions', 'LogicalNames']
 
-    # By keyboard: Down to SoftwareModules, Right opens it, Right enters it, Right opens the
-    # module, Enter selects it.
+    # By keyboard from PublishedAPIs, which a click opened: Left closes it, Down goes to
+    # SoftwareModules, Right opens it, Right enters it, Right opens the module, Enter selects it.
     page.item('PublishedAPIs').click()
     page.settle()
     page.item('PublishedAPIs').send_keys(Keys.ARROW_LEFT, Keys.ARROW_DOWN, Keys.ARROW_RIGHT)
