@@ -197,6 +197,9 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   }
   // The elements in key order, for reading.
   auto Elements() const { return entries_.Values(); }
+  // The entries in key order with the collation sort keys they are held under, for a reader that
+  // needs the sort keys too and should not compute them again.
+  const auto& KeyedMembers() const { return entries_; }
 
  protected:
   static constexpr bool kHasStoreLink() { return std::is_base_of_v<ZelCSComponentBase, Derived>; }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <platform/bstr_string.h>
 #include <platform/file_io.h>
+#include <platform/object.h>
 #include <platform/variant.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "reporting/error_reporting.h"
+#include "entries/driver_session_collection.h"
+#include "entries/logical_name_collection.h"
+#include "entries/session_collection.h"
+#include "store/config_store.h"
 #include "store/file_digest.h"
 #include "store/resolution_codec.h"
 #include "store/resolution_steps.h"
@@ -123,32 +128,22 @@ bool WriteSource(sqlite3* db, const std::string& collation, const Source& source
   return insert.Done();
 }
 
-template <class Collection, class Element>
-HRESULT CollectNames(Collection* collection, std::map<std::string, cvplat::Bstr>* names) {
-  LONG count = 0;
-  HRESULT hr = collection->get_Count(&count);
-  for (LONG position = 1; SUCCEEDED(hr) && position <= count; ++position) {
-    cvplat::ComPtr<Element> element;
-    cvplat::Bstr name;
-    hr = collection->get_Item(cvplat::PositionIndex(position), element.put());
-    if (SUCCEEDED(hr)) hr = element->get_Name(name.put());
-    if (SUCCEEDED(hr)) names->try_emplace(cvplat::CollationSortKey(name.view()), std::move(name));
-  }
-  return hr;
+// The collections hold every name with its sort key, computed when the name came in.
+template <class Collection>
+void CollectNames(const Collection* collection, std::map<std::string, cvplat::Bstr>* names) {
+  if (!collection) return;
+  for (const auto& [sortKey, entry] : collection->KeyedMembers()) names->try_emplace(sortKey, std::u16string_view(entry.key));
 }
 
 // Every name a look-up may be given that can lead somewhere, by sort key.
 HRESULT CandidateNames(IZelConfigStore* store, std::map<std::string, cvplat::Bstr>* names) {
-  cvplat::ComPtr<IZelLogicalNameCollection> logical;
-  cvplat::ComPtr<IZelSessionCollection> sessions;
-  cvplat::ComPtr<IZelDriverSessionCollection> drivers;
-  HRESULT hr = store->get_LogicalNames(logical.put());
-  if (SUCCEEDED(hr)) hr = store->get_Sessions(sessions.put());
-  if (SUCCEEDED(hr)) hr = store->get_DriverSessions(drivers.put());
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelLogicalNameCollection, IZelLogicalName>(logical.get(), names);
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelSessionCollection, IZelSession>(sessions.get(), names);
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelDriverSessionCollection, IZelDriverSession>(drivers.get(), names);
-  return hr;
+  const ZelConfigStore* impl = cvplat::FacetOf<ZelConfigStore>(store);
+  const ZelStoreCollections* collections = impl ? impl->Collections() : nullptr;
+  if (!collections) return E_UNEXPECTED;
+  CollectNames(collections->logicalNames, names);
+  CollectNames(collections->sessions, names);
+  CollectNames(collections->driverSessions, names);
+  return S_OK;
 }
 
 // The rows of the index, each name resolved through the store's own look-ups and each session
@@ -159,8 +154,9 @@ bool WriteRows(sqlite3* db, IZelConfigStore* store) {
   Statement addSession(db, "INSERT INTO sessions(id, answer) VALUES(?, ?)");
   Statement addName(db, "INSERT INTO names(key, session, route) VALUES(?, ?, ?)");
   if (!addSession || !addName) return false;
-  // Keyed by identity; the store holds every session while the index is written.
+  // Keyed by identity; the store holds every session and module while the index is written.
   std::map<IUnknown*, std::int64_t> ids;
+  resolution::KnownModules modules;
   for (const auto& [key, name] : names) {
     cvplat::ComPtr<IZelSession> session;
     Resolution::Route route{};
@@ -173,7 +169,7 @@ bool WriteRows(sqlite3* db, IZelConfigStore* store) {
     const auto [at, fresh] = ids.try_emplace(cvplat::IdentityOf(session.get()).get(), static_cast<std::int64_t>(ids.size() + 1));
     if (fresh) {
       Resolution answer;
-      if (FAILED(resolution::DescribeSession(session.get(), &answer))) return false;
+      if (FAILED(resolution::DescribeSession(session.get(), &answer, &modules))) return false;
       const std::string blob = resolution::EncodeSession(answer);
       addSession.Bind(1, at->second);
       addSession.Bind(2, std::string_view(blob));
