@@ -16,6 +16,7 @@
 #include "collections/held_reference.h"
 #include "collections/store_collections.h"
 #include "persistence/xml_serialize.h"
+#include "store/saved_store_index.h"
 #include "store/store_locations.h"
 #include "store/store_shape.h"
 
@@ -78,9 +79,9 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
 
  private:
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {});
-  // Writing: the document streamed into a file saved atomically, read back first against the
-  // schema when one is attached.
-  HRESULT SaveFile(const std::string& file, WriteContext& context);
+  // Writing: the document streamed into a file saved atomically, checked against the schema as
+  // it goes when one is attached; saved tells the resolve index what was written.
+  HRESULT SaveFile(const std::string& file, WriteContext& context, SavedFile* savedFile);
   // Reading: the schema (kept once attached), the file, and the walk into the collections.
   HRESULT LoadSchema();
   HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);

@@ -22,12 +22,10 @@
 #include "xml_piece_builder.h"
 #include "xml_quiet_errors.h"
 #include "xml_regular_file.h"
+#include "xml_stream_parsing.h"
 
 namespace cvplat::xml {
 namespace {
-
-// As for the tree reader: nothing fetched, entities left alone, CDATA as text, blanks kept.
-constexpr int kStreamOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
 
 // Bytes handed to the parser at a time: the pieces of one chunk live together until walked.
 constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -115,10 +113,8 @@ int ValidatedLine(void* context, const char** file, unsigned long* line) noexcep
   return 0;
 }
 
-// A validation that stopped inside an element checked by an identity constraint (xs:key,
-// xs:unique) leaves the constraint's matchers in the validator's cache when it is unplugged, and
-// freeing the validator does not free that cache; only the end of a further run does. So one run
-// over nothing follows.
+}  // namespace
+
 void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
   xmlSAXHandler none;
   xmlSAXVersion(&none, 2);
@@ -126,8 +122,6 @@ void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
   void* data = nullptr;
   if (xmlSchemaSAXPlugStruct* again = xmlSchemaSAXPlug(validator, &handler, &data)) xmlSchemaSAXUnplug(again);
 }
-
-}  // namespace
 
 // The file is read once, in chunks that go to the parser as they come, so the whole file is never
 // held while the model is built. Each chunk passes the checks Load makes before parsing first; when
