@@ -19,6 +19,7 @@ class StreamDigest {
   StreamDigest();
   void Add(const void* bytes, std::size_t size);
   std::uint64_t Final() const;
+  std::uint64_t Size() const { return total_; }  // of the bytes added
 
  private:
   static constexpr std::size_t kStripe = 32;  // four lanes of eight bytes

@@ -15,6 +15,8 @@ struct _xmlSchema;
 
 namespace cvplat::xml {
 
+class ByteSink;  // xml_writer.h
+
 // Prepares the parser once per process; every function below calls it, so callers need not.
 void Initialize();
 
@@ -105,8 +107,10 @@ class StreamReader {
   // (what Load refuses up front: not a regular file, too large, a NUL byte, too many attributes or
   // levels, a document type declaration). A refusal further into the file is the verdict of the
   // move that reaches it, and outweighs any error the parser or the schema found before it.
+  // watcher, when given, sees the file's bytes in order as they are read, each byte once (for a
+  // digest of what was read without reading the file again); what it returns is not looked at.
   static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason,
-                                            Opens opens = {});
+                                            Opens opens = {}, ByteSink* watcher = nullptr);
   ~StreamReader();
   StreamReader(const StreamReader&) = delete;
   StreamReader& operator=(const StreamReader&) = delete;
@@ -169,8 +173,6 @@ std::string Format(const Document& document);
 // read-only."). On failure path is as it was, no temporary file is left, and reason says why in a
 // sentence that names the file.
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason);
-
-class ByteSink;  // xml_writer.h
 
 // The new contents of a save made as they are written. write puts them into the temporary file
 // through the sink; check, when given, judges the finished temporary file (by its name) before it

@@ -5,6 +5,7 @@
 #include <libxml/xmlschemas.h>
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
+#include <platform/xml_writer.h>
 
 #include <errno.h>
 #include <platform/file_io.h>
@@ -61,6 +62,7 @@ struct FileSource {
   std::size_t size = 0;    // as the file was opened
   std::size_t offset = 0;  // of the next byte the parser gets
   int readError = 0;       // errno of a read during the parse that failed; it outweighs any other reason
+  ByteSink* watcher = nullptr;
   FileSource() = default;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -78,6 +80,7 @@ struct FileSource {
       return -1;
     }
     offset += static_cast<std::size_t>(n);
+    if (watcher && n > 0) watcher->Write(std::string_view(buffer, static_cast<std::size_t>(n)));
     return n;
   }
 };
@@ -198,10 +201,11 @@ StreamReader::StreamReader(std::unique_ptr<Parts> parts) : parts_(std::move(part
 StreamReader::~StreamReader() = default;
 
 std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const Schema* schema, std::string* reason,
-                                                 Opens opens) {
+                                                 Opens opens, ByteSink* watcher) {
   Initialize();
   auto parts = std::make_unique<Parts>(std::move(opens));
   parts->source.path = path;
+  parts->source.watcher = watcher;
   parts->source.fd = OpenRegularFile(path, &parts->source.size, reason);
   if (parts->source.fd < 0) return nullptr;
   parts->chunk.resize(kChunkBytes);
