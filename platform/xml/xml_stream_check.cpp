@@ -115,7 +115,8 @@ void StreamCheck::Take(std::string_view bytes) {
 
 bool StreamCheck::Vouches() {
   Parts& parts = *parts_;
-  if (parts.failed || !parts.scan.Take(std::string_view(), true)) return false;
+  static constexpr char kNoMore[] = "";  // the scan's end, told with no bytes (and no null pointer)
+  if (parts.failed || !parts.scan.Take(std::string_view(kNoMore, 0), true)) return false;
   if (!parts.parser) parts.Start();
   parts.Push(nullptr, 0, true);
   return !parts.failed && xmlSchemaIsValid(parts.validator) == 1;
