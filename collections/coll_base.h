@@ -200,6 +200,11 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   // The entries in key order with the collation sort keys they are held under, for a reader that
   // needs the sort keys too and should not compute them again.
   const auto& KeyedMembers() const { return entries_; }
+  // The element held under such a sort key, or null.
+  const ElementRef* FindSorted(const std::string& sortKey) const {
+    const auto* entry = entries_.FindSorted(sortKey);
+    return entry ? &entry->value : nullptr;
+  }
 
  protected:
   static constexpr bool kHasStoreLink() { return std::is_base_of_v<ZelCSComponentBase, Derived>; }
