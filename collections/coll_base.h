@@ -109,12 +109,12 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   HRESULT Add(IElem* element) override {
     return cvplat::Guarded([&] {
       if (!element) return Report(E_ZELCONFIG_INVALID_POINTER, u"Add");
+      ElemImpl* impl = cvplat::FacetOf<ElemImpl>(element);  // null for an element of another make
       std::u16string name;
-      HRESULT hr = ReadAddKey(element, &name);
+      HRESULT hr = ReadAddKey(element, impl, &name);
       if (FAILED(hr)) return hr;
       const SortedKey key(std::move(name));
-      ElemImpl* impl = nullptr;
-      hr = CheckCommonAdd(element, key, &impl);
+      hr = CheckCommonAdd(key, impl);
       if (FAILED(hr)) return hr;
       hr = CheckAdd(impl, element, key);
       if (FAILED(hr)) return hr;
@@ -197,6 +197,14 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   }
   // The elements in key order, for reading.
   auto Elements() const { return entries_.Values(); }
+  // The entries in key order with the collation sort keys they are held under, for a reader that
+  // needs the sort keys too and should not compute them again.
+  const auto& KeyedMembers() const { return entries_; }
+  // The element held under such a sort key, or null.
+  const ElementRef* FindSorted(const std::string& sortKey) const {
+    const auto* entry = entries_.FindSorted(sortKey);
+    return entry ? &entry->value : nullptr;
+  }
 
  protected:
   static constexpr bool kHasStoreLink() { return std::is_base_of_v<ZelCSComponentBase, Derived>; }
@@ -205,12 +213,18 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
 
   // --- hooks ---------------------------------------------------------------------------------
 
-  virtual HRESULT ReadAddKey(IElem* element, std::u16string* key) {
-    cvplat::Bstr name;
-    if (FAILED(element->get_Name(name.put()))) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add");
-    if (name.empty())
+  // own is the element's implementation when it is one of this library's (its key is its Name,
+  // read without making a string to copy), else null.
+  virtual HRESULT ReadAddKey(IElem* element, const ElemImpl* own, std::u16string* key) {
+    if (own) {
+      *key = own->CollectionKey();
+    } else {
+      cvplat::Bstr name;
+      if (FAILED(element->get_Name(name.put()))) return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add");
+      *key = std::u16string(name.view());
+    }
+    if (key->empty())
       return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add", u"The name of the element cannot be empty.");
-    *key = std::u16string(name.view());
     return S_OK;
   }
   virtual HRESULT CheckAdd(ElemImpl*, IElem*, const SortedKey&) { return S_OK; }
@@ -346,13 +360,12 @@ class ZelCollBase : public CollectionIndexing<Derived, IColl, IElem>,
   const Derived& self() const { return static_cast<const Derived&>(*this); }
 
  private:
-  // Add's common checks: an element of this library, named by a key that is free here (read by
-  // ReadAddKey), and held by no collection yet (unless elements are shared).
-  HRESULT CheckCommonAdd(IElem* element, const SortedKey& key, ElemImpl** impl) {
+  // Add's common checks: an element of this library (impl), named by a key that is free here
+  // (read by ReadAddKey), and held by no collection yet (unless elements are shared).
+  HRESULT CheckCommonAdd(const SortedKey& key, const ElemImpl* impl) {
     if (entries_.Contains(key)) return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
-    *impl = cvplat::FacetOf<ElemImpl>(element);
-    if (!*impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", key.text);
-    if (!Derived::kElementsShared && (*impl)->OwnerCount() > 0)
+    if (!impl) return Report(E_ZELCONFIG_UNEXPECTED, u"Add", key.text);
+    if (!Derived::kElementsShared && impl->OwnerCount() > 0)
       return Report(E_ZELCONFIG_ALREADY_EXIST, u"Add", key.text);
     return S_OK;
   }

@@ -47,6 +47,12 @@ class KeyedEntries {
   Entry* Find(std::u16string_view key) { return EntryAt(Locate(key)); }
   Entry* Find(const SortedKey& key) { return EntryAt(Locate(key)); }
   bool Contains(const SortedKey& key) { return Find(key) != nullptr; }
+  // The entry held under a sort key the caller has already (one of these entries' own keys,
+  // perhaps of another collection), or null.
+  const Entry* FindSorted(const std::string& sortKey) const {
+    const auto it = map_.find(sortKey);
+    return it == map_.end() ? nullptr : &it->second;
+  }
 
   // The entry at a 0-based position in key order, or null.
   Entry* At(std::size_t position) {

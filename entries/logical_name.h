@@ -49,6 +49,7 @@ class ZelLogicalName final : public cvplat::AutomationObject<ZelLogicalName, IZe
 
   // The session referred to, or none.
   const ZelSessionBase* ReferencedSession() const { return session_.impl(); }
+  IZelSession* ReferencedSessionObject() const { return session_.get(); }
 
  private:
   HRESULT FinalConstruct() override;

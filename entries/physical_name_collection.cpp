@@ -28,7 +28,7 @@ struct PhysicalNameTree {
 
 }  // namespace
 
-HRESULT ZelPhysicalNameCollection::ReadAddKey(IZelPhysicalName* element, std::u16string* key) {
+HRESULT ZelPhysicalNameCollection::ReadAddKey(IZelPhysicalName* element, const ZelPhysicalName*, std::u16string* key) {
   cvplat::Bstr name;
   if (FAILED(element->get_Name(name.put())) || name.is_null())
     return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add");

@@ -36,7 +36,7 @@ class ZelPhysicalNameCollection final
   const ZelPhysicalName* EnclosingName() const { return enclosingName_; }
 
  protected:
-  HRESULT ReadAddKey(IZelPhysicalName* element, std::u16string* key) override;
+  HRESULT ReadAddKey(IZelPhysicalName* element, const ZelPhysicalName*, std::u16string* key) override;
   HRESULT CheckAdd(ZelPhysicalName* impl, IZelPhysicalName* element, const SortedKey& key) override;
   void LinkAdded(ZelPhysicalName* impl) override;
   void UnlinkRemoved(ZelPhysicalName* impl, bool clearing) override;

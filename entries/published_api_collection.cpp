@@ -36,7 +36,7 @@ HRESULT ZelPublishedAPICollection::Remove(VARIANT index, LONG majorVersion, LONG
   });
 }
 
-HRESULT ZelPublishedAPICollection::ReadAddKey(IZelPublishedAPI* element, std::u16string* key) {
+HRESULT ZelPublishedAPICollection::ReadAddKey(IZelPublishedAPI* element, const ZelPublishedAPI*, std::u16string* key) {
   cvplat::Bstr name;
   if (FAILED(element->get_Name(name.put())) || name.empty())
     return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add", u"The name of the element cannot be empty.");

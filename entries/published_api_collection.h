@@ -33,7 +33,7 @@ class ZelPublishedAPICollection final
 
  protected:
   // The composite key; the name must not be empty and the type must be set.
-  HRESULT ReadAddKey(IZelPublishedAPI* element, std::u16string* key) override;
+  HRESULT ReadAddKey(IZelPublishedAPI* element, const ZelPublishedAPI*, std::u16string* key) override;
   // The store the API belongs to must be this collection's; a local collection takes only APIs
   // that already belong to a store.
   HRESULT CheckAdd(ZelPublishedAPI* impl, IZelPublishedAPI* element, const SortedKey& key) override;

@@ -14,7 +14,7 @@ LONG RangeCount(IZelVirtualName* element) {
 
 }  // namespace
 
-HRESULT ZelVirtualNameCollection::ReadAddKey(IZelVirtualName* element, std::u16string* key) {
+HRESULT ZelVirtualNameCollection::ReadAddKey(IZelVirtualName* element, const ZelVirtualName*, std::u16string* key) {
   cvplat::Bstr name;
   if (FAILED(element->get_Name(name.put())) || name.is_null())
     return Report(E_ZELCONFIG_INVALID_ARGUMENT, u"Add");

@@ -21,7 +21,7 @@ class ZelVirtualNameCollection final
 
  protected:
   // Add's reading of Name and MapTo.
-  HRESULT ReadAddKey(IZelVirtualName* element, std::u16string* key) override;
+  HRESULT ReadAddKey(IZelVirtualName* element, const ZelVirtualName*, std::u16string* key) override;
 };
 
 }  // namespace corvane

@@ -282,12 +282,28 @@ void XMLSerialize::WriteInteger(cvplat::xml::OpenElement& parent, WriteContext&,
 
 namespace {
 
+// Whether the string holds exactly the text, told without converting it for ASCII text (and
+// told false otherwise, which only costs a conversion).
+bool HoldsAsciiText(const cvplat::Bstr& value, std::string_view text) {
+  if (value.is_null() || value.view().size() != text.size()) return false;
+  const std::u16string_view held = value.view();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || held[i] != byte) return false;
+  }
+  return true;
+}
+
 void LoadValue(XMLSerialize& object, const StoredProperty& property, std::string_view text) {
   void* field = property.field(&object);
   switch (property.type) {
-    case StoredType::String:
-      *static_cast<cvplat::Bstr*>(field) = cvplat::Bstr::FromUtf8(text);
+    case StoredType::String: {
+      // Many values are what construction set already (a data component's Type, an empty key):
+      // those are kept instead of made again.
+      auto* value = static_cast<cvplat::Bstr*>(field);
+      if (!HoldsAsciiText(*value, text)) *value = cvplat::Bstr::FromUtf8(text);
       break;
+    }
     case StoredType::Integer:
       ParseInteger(text, static_cast<LONG*>(field));
       break;

@@ -16,6 +16,8 @@
 #include "collections/held_reference.h"
 #include "collections/store_collections.h"
 #include "persistence/xml_serialize.h"
+#include "store/file_digest.h"
+#include "store/saved_store_index.h"
 #include "store/store_locations.h"
 #include "store/store_shape.h"
 
@@ -63,6 +65,11 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   // Creates a second store and reads file into it; the new store comes back with the read's status.
   static HRESULT CreateFromFile(BSTR file, IZelConfigStore** result);
 
+  // Deserialize, digesting the file's bytes as the read streams them, for a caller that must know
+  // what was read (an edit, the resolve index) without reading the file once more. The digest is
+  // of the whole file only when the read succeeded.
+  HRESULT DeserializeDigesting(BSTR file, StreamDigest* digest);
+
   ZelStoreCollections* Collections() const { return record_.get(); }
   const LocationSetting& DataFolder() const { return dataFolder_; }
   // A schema compiled elsewhere, used as if the first read had compiled it (for a program that
@@ -78,9 +85,9 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
 
  private:
   HRESULT Report(HRESULT code, std::u16string_view operation, std::u16string_view detail = {});
-  // Writing: the document streamed into a file saved atomically, read back first against the
-  // schema when one is attached.
-  HRESULT SaveFile(const std::string& file, WriteContext& context);
+  // Writing: the document streamed into a file saved atomically, checked against the schema as
+  // it goes when one is attached; saved tells the resolve index what was written.
+  HRESULT SaveFile(const std::string& file, WriteContext& context, SavedFile* savedFile);
   // Reading: the schema (kept once attached), the file, and the walk into the collections.
   HRESULT LoadSchema();
   HRESULT LoadFile(const cvplat::Bstr& file, ReadContext& context);
@@ -125,6 +132,7 @@ class ZelConfigStore final : public cvplat::AutomationObject<ZelConfigStore, IZe
   HeldRows<decltype(kStoreCollections)>::type collections_;
   StoreLink record_;
   bool deserialized_ = false;
+  StreamDigest* readDigest_ = nullptr;  // while DeserializeDigesting reads
   // Attached by the first read that gets as far as the schema; every later read and write uses it.
   std::shared_ptr<const cvplat::xml::Schema> schema_;
 };

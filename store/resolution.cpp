@@ -233,19 +233,29 @@ HRESULT FindSession(IZelConfigStore* store, BSTR name, ComPtr<IZelSession>* sess
   return S_OK;
 }
 
-HRESULT DescribeSession(IZelSession* session, Resolution* answer) {
+HRESULT DescribeSession(IZelSession* session, Resolution* answer, KnownModules* known) {
   CV_TRY(Text(session, &IZelSession::get_Name, &answer->session));
   auto driver = Query<IZelDriverSession>(session);
   answer->kind = driver ? Resolution::SessionKind::DriverSession : Resolution::SessionKind::Session;
   ComPtr<IZelSoftwareModule> module;
   CV_TRY(session->get_SoftwareModule(module.put()));
-  std::set<std::string> physicalNames;
+  ModuleFacts walked;
+  const ModuleFacts* facts = &walked;
   if (module) {
-    CV_TRY(DescribeModule(module.get(), &answer->softwareModule.emplace()));
-    ComPtr<IZelPhysicalNameCollection> names;
-    CV_TRY(module->get_PhysicalNames(names.put()));
-    CV_TRY(CollectPhysicalNames(names.get(), &physicalNames));
+    const IUnknown* identity = cvplat::IdentityOf(module.get()).get();
+    const auto kept = known ? known->find(identity) : KnownModules::iterator();
+    if (known && kept != known->end()) {
+      facts = &kept->second;
+    } else {
+      CV_TRY(DescribeModule(module.get(), &walked.module));
+      ComPtr<IZelPhysicalNameCollection> names;
+      CV_TRY(module->get_PhysicalNames(names.put()));
+      CV_TRY(CollectPhysicalNames(names.get(), &walked.physicalNames));
+      if (known) facts = &known->emplace(identity, std::move(walked)).first->second;
+    }
+    answer->softwareModule = facts->module;
   }
+  const std::set<std::string>& physicalNames = facts->physicalNames;
   ComPtr<IZelHardwareAsset> asset;
   CV_TRY(session->get_HardwareAsset(asset.put()));
   if (asset) {

@@ -7,6 +7,8 @@
 #include <platform/variant.h>
 
 #include "reporting/error_reporting.h"
+#include "store/config_store.h"
+#include "store/file_digest.h"
 #include "store/resolve_index.h"
 
 namespace corvane {
@@ -48,17 +50,24 @@ HRESULT FromRead(const std::string& file, const std::string& indexPath, const st
                  std::string_view name, Resolution* answer) {
   cvplat::BuiltFile built(indexPath);
   Source source;
-  // The file's state is taken before it is read: a change after that makes the index disagree
-  // with the file, and the next look-up reads it again.
-  const bool indexable = built.ok() && ReadSource(file, Nanoseconds(built.madeAt()), &source);
+  // The file's state is taken before it is read, and its digest is of the bytes the read parsed:
+  // a change after that makes the index disagree with the file, and the next look-up reads it
+  // again; a change while it is read shows in its state after the read, and no index is written.
+  const bool indexable = built.ok() && StatIdentity(file, &source.identity);
+  if (indexable) source.checked = Nanoseconds(built.madeAt());
   cvplat::ComPtr<IZelConfigStore> store;
   HRESULT hr = CoCreateInstance(CLSID_ZelConfigStore, nullptr, CLSCTX_INPROC_SERVER, IID_IZelConfigStore,
                                 store.put_void());
   if (FAILED(hr)) return hr;
-  hr = store->Deserialize(cvplat::Bstr::FromUtf8(file).get());
+  ZelConfigStore* impl = cvplat::FacetOf<ZelConfigStore>(store.get());
+  if (!impl) return E_UNEXPECTED;
+  StreamDigest read;
+  hr = impl->DeserializeDigesting(cvplat::Bstr::FromUtf8(file).get(), &read);
   if (FAILED(hr)) return hr;
+  source.digest = read.Final();
   FileIdentity after;
-  if (indexable && StatIdentity(file, &after) && after.SameAs(source.identity)) {
+  if (indexable && read.Size() == static_cast<std::uint64_t>(source.identity.size) && StatIdentity(file, &after) &&
+      after.SameAs(source.identity)) {
     WriteIndex(store.get(), source, collation, built);
     DiscardErrorRecord();
   }

@@ -1,17 +1,24 @@
 #include "store/resolve_index.h"
 
 #include <fcntl.h>
+#include <corvane/interface_traits.h>
 #include <platform/bstr_string.h>
 #include <platform/file_io.h>
+#include <platform/object.h>
 #include <platform/variant.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "reporting/error_reporting.h"
+#include "entries/driver_session_collection.h"
+#include "entries/logical_name_collection.h"
+#include "entries/session_collection.h"
+#include "store/config_store.h"
 #include "store/file_digest.h"
 #include "store/resolution_codec.h"
 #include "store/resolution_steps.h"
@@ -123,57 +130,73 @@ bool WriteSource(sqlite3* db, const std::string& collation, const Source& source
   return insert.Done();
 }
 
-template <class Collection, class Element>
-HRESULT CollectNames(Collection* collection, std::map<std::string, cvplat::Bstr>* names) {
-  LONG count = 0;
-  HRESULT hr = collection->get_Count(&count);
-  for (LONG position = 1; SUCCEEDED(hr) && position <= count; ++position) {
-    cvplat::ComPtr<Element> element;
-    cvplat::Bstr name;
-    hr = collection->get_Item(cvplat::PositionIndex(position), element.put());
-    if (SUCCEEDED(hr)) hr = element->get_Name(name.put());
-    if (SUCCEEDED(hr)) names->try_emplace(cvplat::CollationSortKey(name.view()), std::move(name));
+// The collections hold every name with its sort key, computed when the name came in.
+template <class Collection>
+void CollectKeys(const Collection* collection, std::set<std::string>* keys) {
+  if (!collection) return;
+  for (const auto& member : collection->KeyedMembers()) keys->insert(member.first);
+}
+
+// The sort keys of every name a look-up may be given that can lead somewhere.
+void CandidateKeys(const ZelStoreCollections& collections, std::set<std::string>* keys) {
+  CollectKeys(collections.logicalNames, keys);
+  CollectKeys(collections.sessions, keys);
+  CollectKeys(collections.driverSessions, keys);
+}
+
+template <class I>
+cvplat::ComPtr<I> Query(IUnknown* object) {
+  cvplat::ComPtr<I> result;
+  if (object) object->QueryInterface(cvplat::InterfaceTraits<I>::iid(), result.put_void());
+  return result;
+}
+
+// What resolution::FindSession finds (GetDriverSession, then GetSession, and whether a logical
+// name of the name leads to the session found), looked up in the collections under the sort key
+// at hand: no key is made again and no error record is made for a name a collection lacks.
+cvplat::ComPtr<IZelSession> SessionOfKey(const ZelStoreCollections& collections, const std::string& key,
+                                         Resolution::Route* route) {
+  IZelSession* named = nullptr;  // the session the logical name of that name refers to
+  if (const auto* logical = collections.logicalNames ? collections.logicalNames->FindSorted(key) : nullptr)
+    named = logical->impl->ReferencedSessionObject();
+  cvplat::ComPtr<IZelSession> found;
+  if (named && Query<IZelDriverSession>(named)) {
+    found = Query<IZelSession>(named);
+  } else if (const auto* driver = collections.driverSessions ? collections.driverSessions->FindSorted(key) : nullptr) {
+    found = Query<IZelSession>(driver->iface.get());
+  } else if (named) {
+    found = Query<IZelSession>(named);
+  } else if (const auto* session = collections.sessions ? collections.sessions->FindSorted(key) : nullptr) {
+    found = session->iface;
   }
-  return hr;
+  *route = found && named && cvplat::IdentityOf(named) == cvplat::IdentityOf(found.get())
+               ? Resolution::Route::LogicalName
+               : Resolution::Route::SessionName;
+  return found;
 }
 
-// Every name a look-up may be given that can lead somewhere, by sort key.
-HRESULT CandidateNames(IZelConfigStore* store, std::map<std::string, cvplat::Bstr>* names) {
-  cvplat::ComPtr<IZelLogicalNameCollection> logical;
-  cvplat::ComPtr<IZelSessionCollection> sessions;
-  cvplat::ComPtr<IZelDriverSessionCollection> drivers;
-  HRESULT hr = store->get_LogicalNames(logical.put());
-  if (SUCCEEDED(hr)) hr = store->get_Sessions(sessions.put());
-  if (SUCCEEDED(hr)) hr = store->get_DriverSessions(drivers.put());
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelLogicalNameCollection, IZelLogicalName>(logical.get(), names);
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelSessionCollection, IZelSession>(sessions.get(), names);
-  if (SUCCEEDED(hr)) hr = CollectNames<IZelDriverSessionCollection, IZelDriverSession>(drivers.get(), names);
-  return hr;
-}
-
-// The rows of the index, each name resolved through the store's own look-ups and each session
-// described once.
+// The rows of the index, each name resolved as the store's own look-ups resolve it and each
+// session described once.
 bool WriteRows(sqlite3* db, IZelConfigStore* store) {
-  std::map<std::string, cvplat::Bstr> names;
-  if (FAILED(CandidateNames(store, &names))) return false;
+  const ZelConfigStore* impl = cvplat::FacetOf<ZelConfigStore>(store);
+  const ZelStoreCollections* collections = impl ? impl->Collections() : nullptr;
+  if (!collections) return false;
+  std::set<std::string> keys;
+  CandidateKeys(*collections, &keys);
   Statement addSession(db, "INSERT INTO sessions(id, answer) VALUES(?, ?)");
   Statement addName(db, "INSERT INTO names(key, session, route) VALUES(?, ?, ?)");
   if (!addSession || !addName) return false;
-  // Keyed by identity; the store holds every session while the index is written.
+  // Keyed by identity; the store holds every session and module while the index is written.
   std::map<IUnknown*, std::int64_t> ids;
-  for (const auto& [key, name] : names) {
-    cvplat::ComPtr<IZelSession> session;
+  resolution::KnownModules modules;
+  for (const std::string& key : keys) {
     Resolution::Route route{};
-    const HRESULT found = resolution::FindSession(store, name.get(), &session, &route);
-    if (found == E_ZELCONFIG_SESSION_NOT_FOUND) {
-      DiscardErrorRecord();  // a logical name leading nowhere: the name resolves to nothing
-      continue;
-    }
-    if (FAILED(found)) return false;
+    const cvplat::ComPtr<IZelSession> session = SessionOfKey(*collections, key, &route);
+    if (!session) continue;  // a logical name leading nowhere: the name resolves to nothing
     const auto [at, fresh] = ids.try_emplace(cvplat::IdentityOf(session.get()).get(), static_cast<std::int64_t>(ids.size() + 1));
     if (fresh) {
       Resolution answer;
-      if (FAILED(resolution::DescribeSession(session.get(), &answer))) return false;
+      if (FAILED(resolution::DescribeSession(session.get(), &answer, &modules))) return false;
       const std::string blob = resolution::EncodeSession(answer);
       addSession.Bind(1, at->second);
       addSession.Bind(2, std::string_view(blob));

@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-void IndexSavedStore(IZelConfigStore* store, const std::string& file) noexcept {
+void IndexSavedStore(IZelConfigStore* store, const std::string& file, const SavedFile& saved) noexcept {
   cvplat::ComPtr<IErrorInfo> kept;
   GetErrorInfo(0, kept.put());
   try {
@@ -19,11 +19,18 @@ void IndexSavedStore(IZelConfigStore* store, const std::string& file) noexcept {
     {
       cvplat::BuiltFile built(indexPath);
       Source source;
-      // The answers come from the store in memory, the identity and digest from the file as it
-      // is now: a writer that replaced the file in the few calls since the save's rename would
-      // go unnoticed. Any change from here on is noticed by the identity or the digest.
-      if (built.ok() && ReadSource(file, Nanoseconds(built.madeAt()), &source))
-        written = WriteIndex(store, source, cvplat::CollationIdentity(), built);
+      source.identity = IdentityFrom(saved.status);
+      source.digest = saved.digest;
+      // The file's clock is read before the file is looked at by name: a change from here on is
+      // stamped no earlier, and the index is then found racy or stale. The name must still lead
+      // to the very file written, unchanged since the rename; a file put in its place since then
+      // gets no index made from another store's answers.
+      FileIdentity now;
+      if (saved.known && built.ok()) {
+        source.checked = Nanoseconds(built.madeAt());
+        if (StatIdentity(file, &now) && now.SameAs(source.identity))
+          written = WriteIndex(store, source, cvplat::CollationIdentity(), built);
+      }
     }
     if (!written) cvplat::io::Remove(indexPath.c_str());
   } catch (...) {

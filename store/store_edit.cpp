@@ -14,6 +14,8 @@
 #include <string>
 
 #include "reporting/error_reporting.h"
+#include "store/config_store.h"
+#include "store/file_digest.h"
 #include "store/locked_store_file.h"
 
 struct CorvaneStoreEdit {
@@ -56,10 +58,14 @@ HRESULT LockAndRead(CorvaneStoreEdit& edit) {
     return Refuse(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
                   "Can not lock the store file " + edit.path + ": " + strerror(error));
   }
-  if (!edit.lock.Digest(&edit.digest, &edit.size))
-    return Refuse(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
-                  "Can not read the store file " + edit.path + ": " + strerror(errno));
-  return edit.store->Deserialize(cvplat::Bstr::FromUtf8(edit.path).get());
+  // The digest is of the bytes the read parsed, as it streamed them: what the edit is based on.
+  ZelConfigStore* store = cvplat::FacetOf<ZelConfigStore>(edit.store.get());
+  if (!store) return E_UNEXPECTED;
+  StreamDigest read;
+  const HRESULT hr = store->DeserializeDigesting(cvplat::Bstr::FromUtf8(edit.path).get(), &read);
+  edit.digest = read.Final();
+  edit.size = static_cast<off_t>(read.Size());
+  return hr;
 }
 
 // Whether the file is still the one that was read: not replaced and not rewritten in place by a

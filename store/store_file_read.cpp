@@ -1,11 +1,13 @@
 // Reading the store file: the store's part of it (the root element), Deserialize and the schema.
 #include <platform/text.h>
 #include <platform/xml.h>
+#include <platform/xml_writer.h>
 
 #include <libxml/tree.h>
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,26 @@ using store_file::kMemoryRanOut;
 
 constexpr std::u16string_view kSchemaFile = u"ZelConfigurationStore_1-6.xsd";
 
+class DigestingSink final : public cvplat::xml::ByteSink {
+ public:
+  explicit DigestingSink(StreamDigest& digest) : digest_(digest) {}
+  bool Write(std::string_view bytes) override {
+    digest_.Add(bytes.data(), bytes.size());
+    return true;
+  }
+
+ private:
+  StreamDigest& digest_;
+};
+
 }  // namespace
+
+HRESULT ZelConfigStore::DeserializeDigesting(BSTR file, StreamDigest* digest) {
+  readDigest_ = digest;
+  const HRESULT hr = Deserialize(file);
+  readDigest_ = nullptr;
+  return hr;
+}
 
 XMLSerialize* ZelConfigStore::CollectionOfElement(std::string_view element) {
   XMLSerialize* collection = nullptr;
@@ -103,9 +124,12 @@ HRESULT ZelConfigStore::LoadFile(const cvplat::Bstr& file, ReadContext& context)
     return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize",
                   u"Can not open the deserialization file: " + std::u16string(file.view()));
   std::string reason;
+  std::optional<DigestingSink> digesting;
+  if (readDigest_) digesting.emplace(*readDigest_);
   const std::unique_ptr<cvplat::xml::StreamReader> reader = cvplat::xml::StreamReader::Open(
       narrow, schema_.get(), &reason,
-      [this](int depth, std::string_view name) { return depth == 1 && CollectionOfElement(name) != nullptr; });
+      [this](int depth, std::string_view name) { return depth == 1 && CollectionOfElement(name) != nullptr; },
+      digesting ? &*digesting : nullptr);
   if (!reader) return Report(E_ZELCONFIG_DESERIALIZE_FAILED, u"Deserialize", cvplat::ToUtf16(reason));
   const HRESULT walked = LoadStream(*reader, context);
   // A fault of the file anywhere in it outweighs a failure of the walk, as when the whole file was

@@ -7,6 +7,7 @@
 #include <platform/file_io.h>
 
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "entries/software_module_collection.h"
 #include "reporting/error_reporting.h"
 #include "store/config_store.h"
+#include "store/file_digest.h"
 #include "store/saved_store_index.h"
 #include "store/store_file_common.h"
 
@@ -75,6 +77,23 @@ std::string WithoutLocation(const std::string& reason) {
 }
 
 
+// Passes the bytes on, digesting them and handing them to the stream's check on the way.
+class WatchedSink final : public cvplat::xml::ByteSink {
+ public:
+  WatchedSink(cvplat::xml::ByteSink& next, StreamDigest& digest, cvplat::xml::StreamCheck* check)
+      : next_(next), digest_(digest), check_(check) {}
+  bool Write(std::string_view bytes) override {
+    digest_.Add(bytes.data(), bytes.size());
+    if (check_) check_->Take(bytes);
+    return next_.Write(bytes);
+  }
+
+ private:
+  cvplat::xml::ByteSink& next_;
+  StreamDigest& digest_;
+  cvplat::xml::StreamCheck* check_;
+};
+
 }  // namespace
 
 HRESULT ZelConfigStore::WriteXml(cvplat::xml::OpenElement& parent, WriteContext& context) {
@@ -99,8 +118,9 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
     if (const HRESULT refused = CheckFileOperation(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED); FAILED(refused))
       return refused;
     const std::string file = cvplat::ToUtf8(cvplat::Bstr::CopyOf(DataStoreFileSpec).view());
-    const HRESULT result = SaveFile(file, context);
-    if (SUCCEEDED(result)) IndexSavedStore(this, file);
+    SavedFile saved;
+    const HRESULT result = SaveFile(file, context, &saved);
+    if (SUCCEEDED(result)) IndexSavedStore(this, file, saved);
     return FAILED(result) ? ReportWrappedError(u"Serialize", E_ZELCONFIG_SERIALIZE_FAILED) : result;
   });
   // Ids live for one write, however it ended.
@@ -111,12 +131,18 @@ HRESULT ZelConfigStore::Serialize(BSTR DataStoreFileSpec) {
 
 // The document goes straight into the temporary file beside the file, which is touched only by
 // the final rename: a refused, failed or interrupted save leaves the previous file byte for byte.
-HRESULT ZelConfigStore::SaveFile(const std::string& file, WriteContext& context) {
+// On the way the bytes are digested for the resolve index and checked as the reader will read
+// them, so that neither needs the file read back.
+HRESULT ZelConfigStore::SaveFile(const std::string& file, WriteContext& context, SavedFile* savedFile) {
   if (!EnsureFolders(file)) return Report(E_ZELCONFIG_SERIALIZE_FAILED, u"Serialize", kFolderFailure);
   HRESULT written = S_OK;
+  StreamDigest digest;
+  std::unique_ptr<cvplat::xml::StreamCheck> streamCheck;
+  if (schema_) streamCheck = std::make_unique<cvplat::xml::StreamCheck>(*schema_);
   cvplat::xml::SaveContents contents;
   contents.write = [&](cvplat::xml::ByteSink& out, std::string* reason) {
-    cvplat::xml::CountingSink counted(out, cvplat::xml::kMaxDocumentBytes);
+    WatchedSink watched(out, digest, streamCheck.get());
+    cvplat::xml::CountingSink counted(watched, cvplat::xml::kMaxDocumentBytes);
     cvplat::xml::StreamWriter writer(counted);
     {
       cvplat::xml::OpenElement document = writer.Document();
@@ -126,12 +152,18 @@ HRESULT ZelConfigStore::SaveFile(const std::string& file, WriteContext& context)
     if (counted.Over()) *reason = TooLarge(counted.Count());
     return !counted.Over();
   };
-  // A save never makes a file the reader refuses: the file is checked as a read would check it,
-  // schema and limits included, before it replaces the old one.
+  // A save never makes a file the reader refuses. The check of the stream vouches for a file the
+  // reader reads; when it cannot, the temporary file is judged whole, as a read would judge it,
+  // schema and limits included, and that judgement (and its reason) stands.
   if (schema_) contents.check = [&](const std::string& temporary, std::string* reason) {
+    if (streamCheck->Vouches()) return true;
     const bool valid = schema_->ValidateFile(temporary, reason);
     if (!valid) *reason = WithoutLocation(*reason);
     return valid;
+  };
+  contents.replaced = [&](int fd) {
+    savedFile->digest = digest.Final();
+    savedFile->known = cvplat::io::StatOpen(fd, &savedFile->status) == 0;
   };
   std::string reason;
   bool saved = false;

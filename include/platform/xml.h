@@ -15,6 +15,8 @@ struct _xmlSchema;
 
 namespace cvplat::xml {
 
+class ByteSink;  // xml_writer.h
+
 // Prepares the parser once per process; every function below calls it, so callers need not.
 void Initialize();
 
@@ -67,6 +69,7 @@ class Schema {
 
  private:
   friend class StreamReader;
+  friend class StreamCheck;
   _xmlSchema* Compiled() const;
   struct Parts;
   explicit Schema(std::unique_ptr<Parts> parts);
@@ -104,8 +107,10 @@ class StreamReader {
   // (what Load refuses up front: not a regular file, too large, a NUL byte, too many attributes or
   // levels, a document type declaration). A refusal further into the file is the verdict of the
   // move that reaches it, and outweighs any error the parser or the schema found before it.
+  // watcher, when given, sees the file's bytes in order as they are read, each byte once (for a
+  // digest of what was read without reading the file again); what it returns is not looked at.
   static std::unique_ptr<StreamReader> Open(const std::string& path, const Schema* schema, std::string* reason,
-                                            Opens opens = {});
+                                            Opens opens = {}, ByteSink* watcher = nullptr);
   ~StreamReader();
   StreamReader(const StreamReader&) = delete;
   StreamReader& operator=(const StreamReader&) = delete;
@@ -131,6 +136,29 @@ class StreamReader {
   std::unique_ptr<Parts> parts_;
 };
 
+// A check of a document as its bytes are made, for a writer that must never produce a file the
+// reader refuses: the bytes pass CheckInput's rules piece by piece and go to the parser with the
+// schema plugged in, as StreamReader reads them, and nothing is built. It only ever vouches for a
+// document StreamReader reads to its end with this schema; whenever it cannot (a rule that needs
+// the whole text, an error of any kind) it does not, and the finished file must be judged whole
+// (Schema::ValidateFile), which also gives the reason.
+class StreamCheck {
+ public:
+  explicit StreamCheck(const Schema& schema);  // throws std::bad_alloc
+  ~StreamCheck();
+  StreamCheck(const StreamCheck&) = delete;
+  StreamCheck& operator=(const StreamCheck&) = delete;
+
+  // The next bytes of the document. Throws std::bad_alloc when memory runs out.
+  void Take(std::string_view bytes);
+  // After the last bytes: true when the document is surely one StreamReader reads.
+  bool Vouches();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
 // The document as indented UTF-8 text without an XML declaration; text inside an element is
 // never touched by the indentation.
 std::string Format(const Document& document);
@@ -146,16 +174,17 @@ std::string Format(const Document& document);
 // sentence that names the file.
 bool SaveAtomically(const std::string& path, std::string_view text, std::string* reason);
 
-class ByteSink;  // xml_writer.h
-
 // The new contents of a save made as they are written. write puts them into the temporary file
-// through the sink; check, when given, reads the finished temporary file (by its name) before it
+// through the sink; check, when given, judges the finished temporary file (by its name) before it
 // replaces the file. Either may refuse with a reason, which becomes the save's reason as it is; a
 // sink that failed fails the save as a failed write does. An exception from either removes the
-// temporary file and goes on to the caller.
+// temporary file and goes on to the caller. replaced, when given, is called with the new file's
+// descriptor once it has replaced the file (to learn what was saved, never to fail the save: it
+// must not throw).
 struct SaveContents {
   std::function<bool(ByteSink& out, std::string* reason)> write;
   std::function<bool(const std::string& temporary, std::string* reason)> check;
+  std::function<void(int fd)> replaced = nullptr;
 };
 // The same replacement, with the contents written straight into the temporary file.
 bool SaveAtomically(const std::string& path, const SaveContents& contents, std::string* reason);

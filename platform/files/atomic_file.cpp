@@ -91,6 +91,7 @@ bool SaveAtomically(const std::string& path, const SaveContents& contents, std::
   const int error = errno;
   const bool replaced = complete && failed == nullptr;
   if (!replaced) io::Remove(temporary.c_str());
+  if (replaced && contents.replaced) contents.replaced(fd);
   // The lock is let go only when the temporary name is gone, so no sweep takes a live file. The
   // data reached the disk with fsync; closing cannot lose it any more.
   io::Close(fd);

@@ -268,10 +268,12 @@ std::string CollationSortKey(std::u16string_view text) {
     key.resize(static_cast<std::size_t>(needed));
     held->KeepSortKey(text, key);
   }
-  key.reserve(key.size() + text.size() * 2);
+  const std::size_t icuSize = key.size();
+  key.resize(icuSize + text.size() * 2);
+  char* pair = key.data() + icuSize;
   for (const char16_t unit : text) {
-    key.push_back(static_cast<char>(unit >> 8));
-    key.push_back(static_cast<char>(unit & 0xFF));
+    *pair++ = static_cast<char>(unit >> 8);
+    *pair++ = static_cast<char>(unit & 0xFF);
   }
   return key;
 }

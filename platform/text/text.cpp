@@ -68,9 +68,15 @@ LeadInfo InfoFor(unsigned char lead) {
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
-  std::string out;
+  // Nearly every text of a store is ASCII: that part is copied a unit to a byte, without the
+  // per-character appends the rest takes.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t c = text[i];
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);

@@ -1,5 +1,6 @@
 // Validating a file against a schema in one pass of the parser's event stream, with no tree and
-// no node-by-node reader: the check a save makes of the file it wrote before the file counts.
+// no node-by-node reader: the check a save makes of the file it wrote, before the file counts, when
+// the check of its bytes as they were written (StreamCheck) could not vouch for them.
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>

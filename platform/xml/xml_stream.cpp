@@ -5,6 +5,7 @@
 #include <libxml/xmlschemas.h>
 #include <platform/xml.h>
 #include <platform/xml_limits.h>
+#include <platform/xml_writer.h>
 
 #include <errno.h>
 #include <platform/file_io.h>
@@ -22,12 +23,10 @@
 #include "xml_piece_builder.h"
 #include "xml_quiet_errors.h"
 #include "xml_regular_file.h"
+#include "xml_stream_parsing.h"
 
 namespace cvplat::xml {
 namespace {
-
-// As for the tree reader: nothing fetched, entities left alone, CDATA as text, blanks kept.
-constexpr int kStreamOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
 
 // Bytes handed to the parser at a time: the pieces of one chunk live together until walked.
 constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -63,6 +62,7 @@ struct FileSource {
   std::size_t size = 0;    // as the file was opened
   std::size_t offset = 0;  // of the next byte the parser gets
   int readError = 0;       // errno of a read during the parse that failed; it outweighs any other reason
+  ByteSink* watcher = nullptr;
   FileSource() = default;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -80,6 +80,7 @@ struct FileSource {
       return -1;
     }
     offset += static_cast<std::size_t>(n);
+    if (watcher && n > 0) watcher->Write(std::string_view(buffer, static_cast<std::size_t>(n)));
     return n;
   }
 };
@@ -115,10 +116,8 @@ int ValidatedLine(void* context, const char** file, unsigned long* line) noexcep
   return 0;
 }
 
-// A validation that stopped inside an element checked by an identity constraint (xs:key,
-// xs:unique) leaves the constraint's matchers in the validator's cache when it is unplugged, and
-// freeing the validator does not free that cache; only the end of a further run does. So one run
-// over nothing follows.
+}  // namespace
+
 void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
   xmlSAXHandler none;
   xmlSAXVersion(&none, 2);
@@ -126,8 +125,6 @@ void ReleaseIdentityMatchers(xmlSchemaValidCtxt* validator) {
   void* data = nullptr;
   if (xmlSchemaSAXPlugStruct* again = xmlSchemaSAXPlug(validator, &handler, &data)) xmlSchemaSAXUnplug(again);
 }
-
-}  // namespace
 
 // The file is read once, in chunks that go to the parser as they come, so the whole file is never
 // held while the model is built. Each chunk passes the checks Load makes before parsing first; when
@@ -204,10 +201,11 @@ StreamReader::StreamReader(std::unique_ptr<Parts> parts) : parts_(std::move(part
 StreamReader::~StreamReader() = default;
 
 std::unique_ptr<StreamReader> StreamReader::Open(const std::string& path, const Schema* schema, std::string* reason,
-                                                 Opens opens) {
+                                                 Opens opens, ByteSink* watcher) {
   Initialize();
   auto parts = std::make_unique<Parts>(std::move(opens));
   parts->source.path = path;
+  parts->source.watcher = watcher;
   parts->source.fd = OpenRegularFile(path, &parts->source.size, reason);
   if (parts->source.fd < 0) return nullptr;
   parts->chunk.resize(kChunkBytes);

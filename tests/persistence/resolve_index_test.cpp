@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "persistence/resolve_support.h"
+#include "store/file_digest.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ TEST_F(ResolveIndexTest, ASaveWritesTheIndexAndTheAnswerNeedsNoRead) {
   ASSERT_EQ(stat(File().c_str(), &now), 0);
   EXPECT_EQ(source->identity.inode, now.st_ino);
   EXPECT_EQ(source->identity.size, now.st_size);
+  // The identity and digest come from the save itself (its written bytes, its file after the
+  // rename), and must be those of the file as it lies.
+  EXPECT_TRUE(source->identity.SameAs(corvane::resolve_index::IdentityFrom(now)));
+  const std::string saved = ReadAll(File());
+  EXPECT_EQ(source->digest, corvane::DigestBytes(saved.data(), saved.size()));
   EXPECT_EQ(fs::status(IndexOf(File())).permissions(), fs::status(File()).permissions());
   // Without its schema no store file can be read: the answer came from the index.
   fs::remove(SchemaPath());
@@ -168,6 +174,8 @@ TEST_P(StaleIndexTest, TheIndexIsRebuiltFromTheFile) {
   ASSERT_EQ(stat(File().c_str(), &now), 0);
   EXPECT_EQ(rebuilt->identity.inode, now.st_ino);
   EXPECT_EQ(rebuilt->identity.changed, corvane::resolve_index::Nanoseconds(now.st_ctim));
+  const std::string read = ReadAll(File());
+  EXPECT_EQ(rebuilt->digest, corvane::DigestBytes(read.data(), read.size()));
 }
 
 void ForeignRewrite(const fs::path& file) { RewriteInPlace(file, "Model=A", "Model=B"); }

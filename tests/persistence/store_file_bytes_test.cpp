@@ -133,8 +133,8 @@ class SchemaCheckedSaveTest : public StoreFileTest {
   }
 };
 
-// The file a save made is read back against the schema before it replaces the old one; the
-// reason is the schema's, without a line of the temporary file, which is gone.
+// The file a save makes is checked against the schema before it replaces the old one; a refusal
+// is told by the schema's reason, without a line of the temporary file, which is gone.
 TEST_F(SchemaCheckedSaveTest, ARefusedFileIsToldByTheSchemasReasonAlone) {
   const fs::path file = Work() / "store.xml";
   WriteAll(file, "<ZelConfigStore><Description>Fixed</Description></ZelConfigStore>");

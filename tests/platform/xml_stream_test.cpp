@@ -265,3 +265,45 @@ TEST_F(XmlStream, ReadToEndFindsAnErrorAfterWhatWasRead) {
 }
 
 }  // namespace
+
+// A writer's check of its own bytes as they go vouches for a document exactly when the reader
+// reads it to its end, however the bytes are cut into pieces; in doubt it does not vouch.
+TEST_F(XmlStream, TheCheckOfAWrittenStreamVouchesOnlyForWhatTheReaderReads) {
+  std::string items;
+  for (int i = 0; i < 8000; ++i) items += "  <item><v>" + std::to_string(i) + "</v></item>\n";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<v>";
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"fine", "<store>\n  <item id=\"a\"><v>1</v><v>2</v></item>\n</store>\n"},
+      {"fine and long", "<store>\n" + items + "</store>\n"},
+      {"fine, with a declaration, comments, an instruction and CDATA",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c -->\r\n<store><?pi x?>"
+       "<item><v><![CDATA[7]]></v></item></store>"},
+      {"empty", ""},
+      {"not well-formed", "<store>\n  <item><v>1</v></itm>\n</store>"},
+      {"unclosed", "<store>\n  <item><v>1</v></item>\n"},
+      {"document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE store [<!ENTITY e \"x\">]>\n<store/>"},
+      {"NUL byte late", "<store>\n" + items + std::string("  <item><v>1\0</v></item>\n</store>\n", 34)},
+      {"a schema error late", "<store>\n" + items + "  <item><v>x</v></item>\n</store>\n"},
+      {"wrong root", "<other/>"},
+      {"too deep", "<store>\n  <item>" + deep + "\n</store>\n"},
+      {"too many attributes", "<store>\n  <item a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9'><v>1</v></item>\n</store>\n"},
+      {"'<!' that opens nothing", "<store>\n  <!x>\n</store>\n"},
+  };
+  const std::string path = (folder_ / "written.xml").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(path, c.text);
+    std::vector<std::string> pieces;
+    const bool read = StreamVerdict(path, &pieces).empty();
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{64 * 1024}}) {
+      SCOPED_TRACE(piece);
+      xml::StreamCheck check(*schema_);
+      for (std::size_t at = 0; at < c.text.size(); at += piece) check.Take(std::string_view(c.text).substr(at, piece));
+      EXPECT_EQ(check.Vouches(), read);
+    }
+  }
+}
