@@ -16,8 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6, libstdc++6, libgcc-s1, libxml2, libicu72, libacl1, libsqlite3-0, libcpp-httplib0.11")
 # The completion loads by itself where bash-completion runs; without it the script can be sourced.
-# serve --open starts the browser with xdg-open.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db, xdg-utils")
+# serve --open starts the browser with xdg-open; the Python package needs the interpreter it was
+# built for, and its bridge PyVISA.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db, xdg-utils, python3 (>= 3.11), python3-pyvisa")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/debian/postinst
   ${CMAKE_CURRENT_LIST_DIR}/debian/prerm
