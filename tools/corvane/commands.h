@@ -9,6 +9,7 @@
 namespace corvane_cli {
 
 // What may be given anywhere on the line, before or after the command.
+// Each command's options extend these, so that a command reads them where it reads its own.
 struct GlobalOptions {
   std::string store;
   bool json = false;
@@ -21,75 +22,56 @@ struct InitOptions {
   std::string master;
   bool dryRun = false;  // say what would be set up, change nothing
 };
-struct ShowOptions {
-  std::string store;
+struct ShowOptions : GlobalOptions {
   std::string what;
-  bool json = false;
   bool all = false;  // the tree shows values equal to their defaults too (JSON always does)
   int depth = 0;     // the tree's lines at most this deep; 0 for all
 };
-struct ExportOptions {
-  std::string store;
+struct ExportOptions : GlobalOptions {
   std::string output;  // empty for stdout
 };
-struct ImportOptions {
-  std::string store;
+struct ImportOptions : GlobalOptions {
   std::string file;  // the JSON export ("-" for stdin)
   bool replace = false;
-  bool quiet = false;
 };
-struct ResolveOptions {
-  std::string store;
+struct ResolveOptions : GlobalOptions {
   std::string name;
-  bool json = false;
 };
-struct AddOptions {
-  std::string store;
+struct AddOptions : GlobalOptions {
   std::string kind;
   std::string name;
   std::string in;
   std::vector<std::string> assignments;  // PROPERTY=VALUE
   std::vector<std::string> members;      // a structure's members, as JSON objects
-  bool quiet = false;
   bool dryRun = false;  // show what would change, write nothing
 };
-struct SetOptions {
-  std::string store;
+struct SetOptions : GlobalOptions {
   std::string path;
   std::string property;
   std::string value;
-  bool quiet = false;
   bool dryRun = false;  // show what would change, write nothing
 };
-struct RemoveOptions {
-  std::string store;
+struct RemoveOptions : GlobalOptions {
   std::string path;
-  bool quiet = false;
   bool dryRun = false;  // show what would change, write nothing
 };
-struct LsOptions {
-  std::string store;
+struct LsOptions : GlobalOptions {
   std::string path;  // empty for the store's own collections
 };
-struct CheckOptions {
-  std::string store;
+struct CheckOptions : GlobalOptions {
   std::string file;  // the same as store, as an argument
-  bool json = false;
   bool strict = false;  // warnings make the exit status 1
 };
-struct BindOptions {
-  std::string store;
+struct BindOptions : GlobalOptions {
   std::string session;
   std::string module;
   std::string asset;
   bool moduleGiven = false;
   bool assetGiven = false;
-  bool quiet = false;
   bool dryRun = false;  // show what would change, write nothing
 };
 
-struct ServeOptions {
-  std::string store;
+struct ServeOptions : GlobalOptions {
   int port = 0;        // 0 picks a free one
   bool open = false;   // start the desktop's browser on the page
   std::string listen;  // the address to serve on; empty for 127.0.0.1

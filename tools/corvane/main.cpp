@@ -99,6 +99,16 @@ int Run(int argc, char** argv) {
   // options for every command wherever they stood.
   GlobalOptions global;
   std::function<int()> chosen;
+  // The callback of a command whose options extend GlobalOptions: they take what was given for
+  // every command before the command runs.
+  auto Choose = [&](auto& options, auto run) {
+    return [&options, &global, &chosen, run] {
+      chosen = [&options, &global, run] {
+        static_cast<GlobalOptions&>(options) = global;
+        return run(options);
+      };
+    };
+  };
 
   InitOptions init;
   CLI::App* initCommand = app.add_subcommand("init", "Set up the data folder, the schema and an empty master store");
@@ -118,58 +128,30 @@ int Run(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->type_name("N");
   showCommand->footer(kPathHelp);
-  showCommand->callback([&] {
-    chosen = [&] {
-      show.store = global.store;
-      show.json = global.json;
-      return RunShow(show);
-    };
-  });
+  showCommand->callback(Choose(show, RunShow));
 
   ExportOptions exportOptions;
   CLI::App* exportCommand = app.add_subcommand("export", "Write the whole store as JSON (the form show --json prints)");
   exportCommand->add_option("--output,-o", exportOptions.output, "File to write (default: stdout)")->type_name("FILE");
-  exportCommand->callback([&] {
-    chosen = [&] {
-      exportOptions.store = global.store;
-      return RunExport(exportOptions);
-    };
-  });
+  exportCommand->callback(Choose(exportOptions, RunExport));
 
   ImportOptions importOptions;
   CLI::App* importCommand =
       app.add_subcommand("import", "Build the store from JSON that export wrote: a new store file, or replace one");
   importCommand->add_option("FILE", importOptions.file, "The JSON (- for stdin)")->required();
   importCommand->add_flag("--replace", importOptions.replace, "Replace what the store holds (needed unless empty)");
-  importCommand->callback([&] {
-    chosen = [&] {
-      importOptions.store = global.store;
-      importOptions.quiet = global.quiet;
-      return RunImport(importOptions);
-    };
-  });
+  importCommand->callback(Choose(importOptions, RunImport));
 
   LsOptions ls;
   CLI::App* lsCommand = app.add_subcommand("ls", "List the names in a collection, or the collections of an entry");
   lsCommand->add_option("PATH", ls.path, "Path of a collection or entry (default: the store's collections)");
   lsCommand->footer(kPathHelp);
-  lsCommand->callback([&] {
-    chosen = [&] {
-      ls.store = global.store;
-      return RunLs(ls);
-    };
-  });
+  lsCommand->callback(Choose(ls, RunLs));
 
   ResolveOptions resolve;
   CLI::App* resolveCommand = app.add_subcommand("resolve", "What a driver loader gets for a logical or session name");
   resolveCommand->add_option("NAME", resolve.name, "Logical name or session name")->required();
-  resolveCommand->callback([&] {
-    chosen = [&] {
-      resolve.store = global.store;
-      resolve.json = global.json;
-      return RunResolve(resolve);
-    };
-  });
+  resolveCommand->callback(Choose(resolve, RunResolve));
 
   std::string validateFile;
   CLI::App* validate = app.add_subcommand("validate", "Check a store file against the schema and the store's rules");
@@ -192,13 +174,7 @@ int Run(int argc, char** argv) {
       app.add_subcommand("check", "Warn of what a store file holds that the store accepts but is likely a mistake");
   checkCommand->add_option("FILE", check.file, "Store file (default: as for --store)");
   checkCommand->add_flag("--strict", check.strict, "Exit with 1 when there is a warning");
-  checkCommand->callback([&] {
-    chosen = [&] {
-      check.store = global.store;
-      check.json = global.json;
-      return RunCheck(check);
-    };
-  });
+  checkCommand->callback(Choose(check, RunCheck));
 
   AddOptions add;
   CLI::App* addCommand = app.add_subcommand(
@@ -218,13 +194,7 @@ int Run(int argc, char** argv) {
   addCommand->add_flag("--dry-run", add.dryRun, kDryRunHelp);
   addCommand->footer(std::string("corvane add KIND --help lists KIND's properties; corvane kinds lists the kinds. ") +
                      kPathHelp);
-  addCommand->callback([&] {
-    chosen = [&] {
-      add.store = global.store;
-      add.quiet = global.quiet;
-      return RunAdd(add);
-    };
-  });
+  addCommand->callback(Choose(add, RunAdd));
 
   SetOptions set;
   CLI::App* setCommand = app.add_subcommand("set", "Set a property of an entry");
@@ -233,26 +203,14 @@ int Run(int argc, char** argv) {
   setCommand->add_option("VALUE", set.value, "New value (a name for a reference; empty clears it)")->required();
   setCommand->add_flag("--dry-run", set.dryRun, kDryRunHelp);
   setCommand->footer(kPathHelp);
-  setCommand->callback([&] {
-    chosen = [&] {
-      set.store = global.store;
-      set.quiet = global.quiet;
-      return RunSet(set);
-    };
-  });
+  setCommand->callback(Choose(set, RunSet));
 
   RemoveOptions removal;
   CLI::App* remove = app.add_subcommand("remove", "Remove an entry from its collection");
   remove->add_option("PATH", removal.path, "Path of the entry")->required();
   remove->add_flag("--dry-run", removal.dryRun, kDryRunHelp);
   remove->footer(kPathHelp);
-  remove->callback([&] {
-    chosen = [&] {
-      removal.store = global.store;
-      removal.quiet = global.quiet;
-      return RunRemove(removal);
-    };
-  });
+  remove->callback(Choose(removal, RunRemove));
 
   BindOptions bind;
   CLI::App* bindCommand = app.add_subcommand("bind", "Bind a session to a software module and/or a hardware asset");
@@ -265,8 +223,7 @@ int Run(int argc, char** argv) {
     chosen = [&] {
       bind.moduleGiven = module->count() > 0;
       bind.assetGiven = asset->count() > 0;
-      bind.store = global.store;
-      bind.quiet = global.quiet;
+      static_cast<GlobalOptions&>(bind) = global;
       return RunBind(bind);
     };
   });
@@ -280,12 +237,7 @@ int Run(int argc, char** argv) {
       ->type_name("ADDR");
   serveCommand->add_flag("--token", serve.token, "Require a random token, printed once in the URL, on every API request");
   serveCommand->footer("Prints the page's URL on one line, then serves until interrupted. See corvane(1), SERVE.");
-  serveCommand->callback([&] {
-    chosen = [&] {
-      serve.store = global.store;
-      return RunServe(serve);
-    };
-  });
+  serveCommand->callback(Choose(serve, RunServe));
 
   std::string registerLibrary, unregisterLibrary;
   CLI::App* registerCommand = app.add_subcommand("register", "Register a library's classes in the registry");
