@@ -274,14 +274,24 @@ int main(int argc, char** argv) {
   ResolveFigures(tiny, 10);
 
   std::vector<std::pair<long, double>> savePerObject;
+  // Whether a read grows with the store faster than the yardstick does: the first size against the
+  // last, both sides. Shown, not judged; the ratio to xmllint at each size is the target.
+  struct PerObject {
+    double ours, yardstick;
+  };
+  std::vector<PerObject> readPerObject;
   for (const Sized& size : Sizes()) {
     const Store store = MakeFile(registry.folder(), size.objects, size.label);
     const int runs = Runs(store.objects);
     const std::string file = store.file.string();
 
-    Compare("read / xmllint --noout --schema", "Deserialize", "xmllint --noout --schema",
-            RunPairs({self, "--read-once", file}, {"xmllint", "--noout", "--schema", schema.string(), file}, runs),
-            1.0);
+    const Pairs reads =
+        RunPairs({self, "--read-once", file}, {"xmllint", "--noout", "--schema", schema.string(), file}, runs);
+    Compare("read / xmllint --noout --schema", "Deserialize", "xmllint --noout --schema", reads, 1.0);
+    const double objects = static_cast<double>(store.objects);
+    readPerObject.push_back({Median(reads.cpuA) / objects, Median(reads.cpuB) / objects});
+    std::printf("  a read, an object: cpu %.2f us (xmllint %.2f us)\n", readPerObject.back().ours * 1e6,
+                readPerObject.back().yardstick * 1e6);
 
     long long heap = 0, peak = 0, resident = 0;
     std::istringstream(Output({self, "--read-heap", file})) >> heap >> peak >> resident;
@@ -316,6 +326,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     Verdict("save cost an object, highest / lowest across sizes", high / low, 1.2);
+  }
+  if (readPerObject.size() >= 2) {
+    const PerObject& first = readPerObject.front();
+    const PerObject& last = readPerObject.back();
+    std::printf("  read cost an object, last size / first: %.2f (xmllint %.2f)\n", last.ours / first.ours,
+                last.yardstick / first.yardstick);
   }
   std::printf("\n%s\n", failures ? "TARGETS MISSED" : "all targets met");
   return failures ? 1 : 0;
