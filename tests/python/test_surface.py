@@ -1,14 +1,22 @@
 """The classes, their snake_case properties and typed values, and the collections' protocol."""
 
+import re
+
 import pytest
 
 import corvane
 
+
+def words_joined(store_name):
+    """A store name made of plain capitalised words, as Python names it (MajorVersion -> major_version)."""
+    return "_".join(word.lower() for word in re.findall("[A-Z][a-z]+", store_name))
+
+
 # Every class of the store with its properties, as the store's names turn into Python's.
 PROPERTIES = {
-    "Store": ["name", "description", "vendor", "revision", "specification_major_version",
-              "specification_minor_version", "hardware_assets", "driver_sessions", "logical_names", "sessions",
-              "published_apis", "software_modules", "master_location", "process_default_location",
+    "Store": ["name", "description", "vendor", "revision", words_joined("SpecificationMajorVersion"),
+              words_joined("SpecificationMinorVersion"), "hardware_assets", "driver_sessions", "logical_names",
+              "sessions", "published_apis", "software_modules", "master_location", "process_default_location",
               "actual_location"],
     "HardwareAsset": ["name", "description", "io_resource_descriptor", "data_components"],
     "SoftwareModule": ["name", "description", "prog_id", "module_path", "prefix", "supported_instrument_models",
