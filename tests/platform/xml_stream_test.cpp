@@ -100,6 +100,20 @@ class XmlStream : public testing::Test {
     return described;
   }
 
+  // Enough items that the file runs over several 64 KiB pieces, so that a fault after them is met
+  // late in the read.
+  static std::string ManyItems() {
+    std::string items;
+    for (int i = 0; i < 8000; ++i) items += "  <item><v>" + std::to_string(i) + "</v></item>\n";
+    return items;
+  }
+  // Opens more elements than the reader lets a file nest.
+  static std::string TooDeep() {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<v>";
+    return deep;
+  }
+
   fs::path folder_;
   std::unique_ptr<xml::Schema> schema_;
 };
@@ -214,10 +228,8 @@ TEST_F(XmlStream, RefusesAndFailsAsTheTreeReaderAndTheSchemaDo) {
 // into the file still outweighs an error the parser or the schema found before it, as when the
 // whole file was checked first.
 TEST_F(XmlStream, ARefusalLateInTheFileOutweighsEarlierErrors) {
-  std::string items;
-  for (int i = 0; i < 8000; ++i) items += "  <item><v>" + std::to_string(i) + "</v></item>\n";
-  std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "<v>";
+  const std::string items = ManyItems();
+  const std::string deep = TooDeep();
   struct Case {
     const char* what;
     std::string text;
@@ -269,10 +281,8 @@ TEST_F(XmlStream, ReadToEndFindsAnErrorAfterWhatWasRead) {
 // A writer's check of its own bytes as they go vouches for a document exactly when the reader
 // reads it to its end, however the bytes are cut into pieces; in doubt it does not vouch.
 TEST_F(XmlStream, TheCheckOfAWrittenStreamVouchesOnlyForWhatTheReaderReads) {
-  std::string items;
-  for (int i = 0; i < 8000; ++i) items += "  <item><v>" + std::to_string(i) + "</v></item>\n";
-  std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "<v>";
+  const std::string items = ManyItems();
+  const std::string deep = TooDeep();
   struct Case {
     const char* what;
     std::string text;
